@@ -1,0 +1,317 @@
+// dos.h - the DOS services the program uses, on a Linux host.
+//
+// Everything above platform/ speaks DOS: drive numbers (0 = A:), DOS paths
+// ("C:\UTIL\EDIT.COM", "\UTIL", "X.COM", "A:3\417"), 8.3 names in upper case, DOS
+// attribute bytes and packed DOS times. This header declares those services; the
+// mapping onto the host (drive table, name mangling, archive emulation, virtual
+// floppies) is described in docs/host-platform.md.
+//
+// Result codes: 0 success, -1 failure (the DOS error code is then in lastError()),
+// other small negative values where a declaration says so. No call throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace dos {
+
+// ---- Constants -------------------------------------------------------------------
+
+// DOS attribute bits.
+constexpr uint8_t AttrReadOnly = 0x01;
+constexpr uint8_t AttrHidden = 0x02;
+constexpr uint8_t AttrSystem = 0x04;
+constexpr uint8_t AttrVolume = 0x08;
+constexpr uint8_t AttrDirectory = 0x10;
+constexpr uint8_t AttrArchive = 0x20;
+constexpr uint8_t AttrNormal = 0x00;
+
+// The longest full DOS path the program handles, drive included ("C:\...").
+constexpr int MaxPath = 99;
+
+// DOS error codes reported by lastError().
+constexpr int ErrFileNotFound = 2;
+constexpr int ErrPathNotFound = 3;
+constexpr int ErrAccessDenied = 5;
+constexpr int ErrInvalidHandle = 6;
+constexpr int ErrInvalidDrive = 15;
+constexpr int ErrNoMoreFiles = 18;
+constexpr int ErrWriteProtect = 19;
+constexpr int ErrNotReady = 21;
+constexpr int ErrGeneralFailure = 31;
+constexpr int ErrFileExists = 80;
+
+// Critical-error codes passed to the critical-error handler.
+constexpr int CritWriteProtect = 0;
+constexpr int CritNotReady = 2;
+constexpr int CritPrinterOutOfPaper = 9;
+constexpr int CritGeneralFailure = 12;
+
+// The DOS error code of the last failed call (0 after a call that succeeded).
+int lastError();
+
+// ---- Packed times ------------------------------------------------------------------
+
+// A DOS packed date and time (local time, 2-second resolution).
+struct DosStamp {
+    uint16_t time = 0;  // hours * 2048 + minutes * 32 + seconds / 2
+    uint16_t date = 0;  // (year - 1980) * 512 + month * 32 + day
+};
+
+// Packs a local calendar time; years outside 1980..2107 clamp to the edges
+// (1980-01-01 00:00:00 and 2107-12-31 23:59:58), odd seconds round down.
+DosStamp packStamp(int year, int month, int day, int hour, int minute, int second);
+
+// The DOS stamp of a host time (seconds since the epoch), in local time, clamped.
+DosStamp stampFromHostTime(int64_t seconds);
+
+// The host time (seconds since the epoch) of a DOS stamp read as local time.
+int64_t hostTimeFromStamp(DosStamp stamp);
+
+// Today's local date as a DOS stamp (time of day included).
+DosStamp nowStamp();
+
+// ---- Drives --------------------------------------------------------------------------
+
+// Reads the drive table from the text of MORVANTA_DRIVES (nullptr: unset, so the
+// defaults apply) and the host working directory at start, and makes the drive that
+// holds the working directory current (mapping the working directory as a drive of
+// its own when it lies in none). Returns 0, or -1 with *error set to one line that
+// names the bad entry. Nothing is created or written on failure.
+int loadDriveTable(const char* drivesText, const std::string& hostWorkingDir,
+                   std::string* error);
+
+// The start-up step of every program: loadDriveTable from the environment and the
+// host working directory. On failure prints "<program>: <error>" on standard error
+// and returns -1; the caller then exits non-zero before drawing or writing anything.
+int startPlatform(const char* programName);
+
+// True when the drive (0 = A:) is in the drive table.
+bool driveMapped(int drive);
+
+// True when the drive is a virtual floppy drive.
+bool isFloppyDrive(int drive);
+
+// The host folder of a drive's root (for a floppy: the inserted disk's folder, empty
+// when no disk is in). Empty for an unmapped drive. For messages and tests only.
+std::string driveHostRoot(int drive);
+
+// The current drive (0 = A:).
+int currentDrive();
+
+// Makes a mapped drive current: 0, or -1 for an unmapped drive.
+int setCurrentDrive(int drive);
+
+// The current directory of a drive (0 = A:) as a full path with drive letter
+// ("C:\" or "C:\UTIL\SUB"), at most MaxPath characters. 0, or -1 (unmapped drive).
+int getCurrentDirectory(int drive, std::string* path);
+
+// Changes the current directory of the drive the path names (the current drive when
+// it names none), as DOS CHDIR does; the current drive does not change. 0 or -1.
+int changeDirectory(const char* path);
+
+// The full, normalised DOS form of a path ("C:\UTIL\X.COM"): drive and current
+// directory applied, "." and ".." resolved ("C:\.." is "C:\"), names upper-cased.
+// 0, or -1 when the path is malformed, names an unmapped drive or is too long.
+int fullPath(const char* path, std::string* full);
+
+// A path read from outside (a backup disk): 0 when it is an absolute DOS path with a
+// drive letter of a mapped drive, at most MaxPath characters, every name a valid DOS
+// name, and no ".." that would climb above the root; -1 otherwise.
+int checkStoredPath(const char* path);
+
+// Free space of a drive, as DOS reports it (function 36h).
+struct DiskFree {
+    uint32_t availableClusters = 0;
+    uint32_t totalClusters = 0;
+    uint32_t sectorsPerCluster = 0;
+    uint32_t bytesPerSector = 0;
+};
+
+// 0, or -1 (drive unmapped or not ready after the critical-error handler failed it).
+// A fixed drive reports its host free space in K, capped at 32767 K; a virtual floppy
+// what DOS shows for its format.
+int getDiskFree(int drive, DiskFree* info);
+
+// ---- Flags and handlers --------------------------------------------------------------
+
+// The DOS verify flag: while on, every file written is flushed to the medium before
+// it is closed.
+bool getVerify();
+void setVerify(bool on);
+
+// The DOS break-checking flag (kept; the host has no break checking to change).
+bool getBreakCheck();
+void setBreakCheck(bool on);
+
+// The answer of a critical-error handler.
+enum class CriticalAnswer { Retry, Fail };
+
+// A critical-error handler: given the DOS critical-error code (CritNotReady, ...) and
+// the drive (0 = A:, -1 for a device such as the printer), answers Retry (the host
+// call is made again) or Fail (the call returns its ordinary failure).
+using CriticalHandler = std::function<CriticalAnswer(int code, int drive)>;
+
+// Installs the handler; an empty handler answers Fail to everything (the default).
+void setCriticalErrorHandler(CriticalHandler handler);
+
+// ---- Handles (unbuffered) ------------------------------------------------------------
+
+// A DOS file handle; -1 is no handle.
+using Handle = int;
+
+enum OpenMode { OpenRead = 0, OpenWrite = 1, OpenReadWrite = 2 };
+enum SeekFrom { SeekSet = 0, SeekCur = 1, SeekEnd = 2 };
+
+// Opens an existing file without truncating it. 0 and *handle set, or -1.
+int openHandle(const char* path, OpenMode mode, Handle* handle);
+
+// Creates a file, or truncates an existing one, for reading and writing, with the
+// given attributes (AttrNormal, AttrHidden, ...). 0 and *handle set, or -1.
+int createHandle(const char* path, uint8_t attributes, Handle* handle);
+
+// Reads up to count bytes: the number read (0 at the end of the file), or -1.
+int32_t readHandle(Handle handle, void* buffer, uint32_t count);
+
+// Writes count bytes: the number written, short when the disk is full, or -1.
+int32_t writeHandle(Handle handle, const void* buffer, uint32_t count);
+
+// Moves the file position: the new position, or -1.
+int32_t seekHandle(Handle handle, int32_t offset, SeekFrom from);
+
+// The length of the open file in bytes, or -1.
+int32_t handleLength(Handle handle);
+
+// Cuts or extends the file to the current position (DOS: a write of 0 bytes). 0 or -1.
+int truncateHandle(Handle handle);
+
+// Flushes the file to the medium (DOS commit). 0 or -1.
+int commitHandle(Handle handle);
+
+// Reads or sets the modification stamp of an open file. 0 or -1.
+int getHandleStamp(Handle handle, DosStamp* stamp);
+int setHandleStamp(Handle handle, DosStamp stamp);
+
+// Closes the handle (flushing it to the medium first when verify is on). 0 or -1.
+int closeHandle(Handle handle);
+
+// ---- Files and directories -----------------------------------------------------------
+
+// Reads a file's or directory's attributes. 0 or -1.
+int getAttributes(const char* path, uint8_t* attributes);
+
+// Sets attributes: read-only maps to the host write bit; clearing the archive bit
+// records the file as archived; setting it forgets that record. Hidden and system
+// cannot be changed on the host and are ignored. 0 or -1.
+int setAttributes(const char* path, uint8_t attributes);
+
+// Sets a file's modification stamp by name. 0 or -1.
+int setFileStamp(const char* path, DosStamp stamp);
+
+// Deletes a file (not a directory). 0 or -1.
+int removeFile(const char* path);
+
+// Renames a file within its drive, replacing an existing file of the new name. 0 or -1.
+int renameFile(const char* from, const char* to);
+
+// Makes or removes one directory (removal only when empty). 0 or -1.
+int makeDirectory(const char* path);
+int removeDirectory(const char* path);
+
+// Deletes every ordinary file (not hidden, system, read-only or a directory) of the
+// current directory of the current drive, as the file-control-block delete with an
+// all-wild name does. The number deleted, or -1 when the directory cannot be searched.
+int deleteAllFiles();
+
+// ---- Directory search ----------------------------------------------------------------
+
+struct SearchState;
+
+// One directory entry as find first / find next return it.
+struct FindData {
+    char name[13] = {};      // 8.3 name in upper case, zero-terminated
+    uint8_t attributes = 0;  // DOS attribute bits
+    DosStamp stamp;          // modification time and date
+    uint32_t size = 0;       // bytes (0 for directories)
+    std::shared_ptr<SearchState> state;  // the rest of the search; owned by the platform
+};
+
+// Starts a search: pattern is a DOS path whose last name may hold "*" and "?"
+// ("A:\3\*.*"). Normal files are always found; hidden, system and directory entries
+// only when attributeMask asks for them; the volume label only when the mask is
+// AttrVolume alone. Sub-directories list "." and ".." when directories are asked for.
+// 0 and *data set to the first entry; -1 no entry matches (lastError ErrNoMoreFiles,
+// or ErrFileNotFound); -2 the directory or drive cannot be searched.
+int findFirst(const char* pattern, uint8_t attributeMask, FindData* data);
+
+// The next entry of the search: 0, or -1 when there is none left.
+int findNext(FindData* data);
+
+// ---- Buffered streams --------------------------------------------------------------
+
+// A buffered binary stream over a handle, using a caller-owned buffer (the program
+// lends its 16,384-byte transfer buffers). Modes as in C: "rb", "wb", "r+b", "w+b",
+// "ab" ("b" optional: there is no text translation). The name "PRN" opens the printer.
+struct Stream {
+    Handle handle = -1;
+    int kind = 0;               // platform's own: file or printer
+    uint8_t* buffer = nullptr;  // caller's buffer, or the stream's small own one
+    size_t bufferSize = 0;
+    size_t begin = 0, end = 0;  // unread bytes are buffer[begin, end) while reading
+    size_t pending = 0;         // bytes buffer[0, pending) not yet written
+    bool writing = false;
+    bool atEof = false;
+    bool failed = false;
+    bool writable = false, readable = false, appending = false;
+    uint8_t ownBuffer[512] = {};
+    std::shared_ptr<void> device;  // printer pipe or other device state
+};
+
+// Opens a stream. 0, or -1 (lastError set).
+int streamOpen(Stream* stream, const char* path, const char* mode);
+
+// Makes the stream fully buffered on the caller's buffer (call right after opening).
+void streamSetBuffer(Stream* stream, uint8_t* buffer, size_t size);
+
+// Reads up to count bytes: the number read (short at the end or on an error).
+size_t streamRead(Stream* stream, void* data, size_t count);
+
+// Writes count bytes: the number accepted (short when a buffer could not be written).
+size_t streamWrite(Stream* stream, const void* data, size_t count);
+
+// One byte, or -1 at the end of the stream or on an error.
+int streamGetc(Stream* stream);
+
+// Writes one byte: the byte, or -1.
+int streamPutc(Stream* stream, int byte);
+
+// Writes formatted text (printf rules): characters written, or -1.
+int streamPrintf(Stream* stream, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Reads one line of at most size - 1 bytes including its line end, zero-terminated,
+// as fgets does: the line, or nullptr at the end of the stream.
+char* streamGets(Stream* stream, char* line, int size);
+
+// Moves the position (flushing pending output first). 0 or -1.
+int streamSeek(Stream* stream, int32_t offset, SeekFrom from);
+
+// The current position, or -1.
+int32_t streamTell(Stream* stream);
+
+// Writes pending output. 0, or -1 when it could not all be written.
+int streamFlush(Stream* stream);
+
+// Flushes pending output and the file to the medium. 0 or -1.
+int streamCommit(Stream* stream);
+
+bool streamEof(const Stream* stream);
+bool streamError(const Stream* stream);
+
+// Flushes and closes. 0, or -1 when pending output could not be written (a full disk).
+int streamClose(Stream* stream);
+
+}  // namespace dos

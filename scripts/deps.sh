@@ -1,0 +1,25 @@
+# deps.sh - sourced by the set-up scripts: makes sure the Debian packages the build
+# needs are present, installing the missing ones when run as root.
+morvanta_packages="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
+  libbenchmark-dev libncurses-dev tmux clang libclang-rt-14-dev ncompress"
+
+ensure_packages() {
+    local missing=() p
+    for p in $morvanta_packages; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    else
+        echo "Missing Debian packages (run as root to install them): ${missing[*]}" >&2
+    fi
+}
+
+# Configures and builds into $1 (default build/) with warnings as errors.
+build_project() {
+    local dir=${1:-build}
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANTA_WERROR=ON >/dev/null
+    cmake --build "$dir"
+}
