@@ -1,0 +1,48 @@
+// boxes.h - the message boxes every operation of tarnwick uses, the beep, the key wait
+// and the drive-motor flag. Boxes are modal and restore what they covered when they
+// close; a box never takes a key typed before it was shown.
+#pragma once
+
+#include <cstdint>
+
+namespace shell {
+
+// Red boxes (50 x 7, centred): show the message, beep, wait for any key, close.
+void errorBox(const char* message);
+void warningBox(const char* message);
+
+// Red box asking Enter or Escape; other keys beep and are ignored.
+// 0 for Enter, -1 for Escape.
+int16_t confirmBox(const char* message);
+
+// Red "HARDWARE ERROR" box: 0 for Enter (retry), -1 for Escape (abort).
+int16_t hardwareErrorBox(const char* message);
+
+// Red "E X C E P T I O N" box: beep, wait for a key, put the start-up screen back,
+// write the usage text on standard error and end the process with code 0.
+[[noreturn]] void exceptionBox(const char* message);
+
+// Cyan one-line box asking for Enter: beeps first when beepFirst is nonzero; other
+// keys beep. 0 for Enter, -1 for Escape.
+int16_t promptBox(const char* message, int16_t beepFirst);
+
+// Cyan one-line box that stays on the screen until closeBox.
+void noticeBox(const char* message);
+
+// Closes the most recently opened box or window and restores what it covered.
+void closeBox();
+
+// Sounds the bell and waits a quarter of a second when sound is on; nothing otherwise.
+void beep();
+
+// Discards keys already typed, then waits for the next key: its BIOS code.
+uint16_t waitKey();
+
+// Set to 1 when the user answers a critical error with Escape; cleared by callers.
+extern int16_t HardwareAbortFlag;
+
+// Ask the floppy motor to keep running / let it stop (flags only on this host).
+void holdDriveMotor();
+void releaseDriveMotor();
+
+}  // namespace shell
