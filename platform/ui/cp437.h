@@ -1,0 +1,25 @@
+// cp437.h - code page 437, the character set of the PC text screen, and its Unicode
+// equivalents for the terminal.
+#pragma once
+
+#include <cstdint>
+
+namespace ui {
+
+// The Unicode code point that shows the code page 437 byte: the graphic glyphs of the
+// PC character ROM, also for the control bytes (0x01 is U+263A, 0x0D U+266A, ...);
+// 0x00 and 0xFF show as blanks. Box drawing 0xB3-0xDA, 0xFE small square U+25A0.
+char32_t cp437ToUnicode(uint8_t ch);
+
+// The code page 437 byte of a code point, or -1 when the code page has none. ASCII
+// printable characters map to themselves.
+int unicodeToCp437(char32_t codePoint);
+
+// Code page 437 box-drawing and block characters the program draws with.
+constexpr uint8_t BoxH = 0xC4, BoxV = 0xB3, BoxTL = 0xDA, BoxTR = 0xBF, BoxBL = 0xC0,
+                  BoxBR = 0xD9;
+constexpr uint8_t Box2H = 0xCD, Box2V = 0xBA, Box2TL = 0xC9, Box2TR = 0xBB, Box2BL = 0xC8,
+                  Box2BR = 0xBC;
+constexpr uint8_t SmallSquare = 0xFE;
+
+}  // namespace ui

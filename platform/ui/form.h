@@ -1,0 +1,57 @@
+// form.h - entry forms with picture fields.
+//
+// A picture gives, position by position, the characters a field accepts:
+//   "U"  a letter or a blank; letters are turned into upper case
+//   "Y"  Y or N, either case, turned into upper case
+//   "%"  a digit or a blank
+//   "W"  a file-name character: anything but a blank, '"' and ;,=+<>|/[]
+//        ("*" and "?" are accepted)
+//   "<chars>" one position that accepts exactly the characters between the brackets
+//   ("<- >": a minus or a blank)
+// So "WWWWWWWWWWWW<- >" is a field of 13 positions. A key the picture does not accept
+// is refused where it is typed, with a beep (see setFormBeep).
+//
+// Keys: printable characters are typed over the cursor position and the cursor moves
+// on; Left/Right/Home/End move inside the field; Backspace blanks the position before
+// the cursor, Delete pulls the rest of the field left; Enter, Tab and Down go to the
+// next field; Shift-Tab and Up go to the previous one (both wrap); Enter on the last
+// field, or Ctrl-Enter on any, accepts the form; Escape puts every field back as it
+// was when the form started and cancels.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/window.h"
+
+namespace ui {
+
+struct FormField {
+    int row = 0, column = 0;  // inner position in the form's window
+    std::string picture;
+    std::string text;         // in: the initial text; out: the edited text. Always
+                              // padded or cut to the picture's length.
+};
+
+// Number of positions of a picture; -1 when it is malformed (an unclosed "<").
+int pictureLength(const std::string& picture);
+
+// Whether position pos of the picture accepts the character; *stored is the character
+// to store (upper-cased for U and Y). False for positions outside the picture.
+bool pictureAccepts(const std::string& picture, int pos, uint8_t ch, uint8_t* stored);
+
+// Runs the form in the window, fields shown in fieldAttr. 0 accepted, -1 Escape (every
+// field text back to its initial value). The cursor shows (Normal) while the form runs
+// and gets its earlier shape back at the end.
+int runForm(const Window& w, std::vector<FormField>& fields, uint8_t fieldAttr);
+
+// The refusal sound of forms (default: the terminal bell). The program installs its
+// own beep here.
+void setFormBeep(std::function<void()> beep);
+
+// Sounds the refusal beep of the kit (forms, lists).
+void refuseBeep();
+
+}  // namespace ui
