@@ -35,6 +35,7 @@ struct MenuItem {
     ItemKind kind = ItemKind::Close;
     std::function<void()> highlight;  // may be empty
     std::function<void()> run;        // may be empty
+    int width = -1;  // the width setItemText keeps; -1: the length of the built text
 };
 
 struct PullDown {

@@ -44,7 +44,8 @@ int windowCount();
 // Draws the shadow of the window (ShadowAttr on the cells right of and below it).
 void addShadow(const Window& w);
 
-// Writes title centred in the top border: from column left + (width - length) / 2.
+// Writes title centred in the top border: from column left + (width - length) / 2;
+// a title longer than width - 2 is cut to that and starts at left + 1.
 void windowTitle(const Window& w, const char* title, uint8_t attr);
 
 // Writes text into the bottom border from `offset` columns right of the left border.
