@@ -7,7 +7,8 @@
 
 namespace shell {
 
-// Red boxes (50 x 7, centred): show the message, beep, wait for any key, close.
+// Red boxes (50 x 7, centred, messages of at most 48 characters; a longer one is cut):
+// show the message, beep, wait for any key, close.
 void errorBox(const char* message);
 void warningBox(const char* message);
 
@@ -40,6 +41,19 @@ uint16_t waitKey();
 
 // Set to 1 when the user answers a critical error with Escape; cleared by callers.
 extern int16_t HardwareAbortFlag;
+
+// The text shown for a DOS critical-error code (its low byte): "Disk Is Write
+// Protected" (0) ... "Invalid Disk Change" (15); "Unknown Device Error" above 15.
+const char* criticalErrorText(int code);
+
+// The critical-error box (red, 8 rows, "Hardware Error"): the text of the code and
+// "Press Any Key To Retry Or <ESCAPE> To Abort", a beep, a fresh key. 0 for any key
+// but Escape (retry); -1 for Escape (fail), which also sets HardwareAbortFlag to 1.
+// The platform's critical-error callback answers with it.
+int16_t criticalErrorBox(int code);
+
+// True while the motor-hold flag is set (holdDriveMotor without releaseDriveMotor).
+bool driveMotorHeld();
 
 // Ask the floppy motor to keep running / let it stop (flags only on this host).
 void holdDriveMotor();

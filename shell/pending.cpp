@@ -1,0 +1,20 @@
+// pending.cpp - stand-ins for the main routine's steps whose components come later.
+#include "shell/pending.h"
+
+#include "shell/screen.h"
+
+namespace shell::pending {
+
+int startPlatform(const char*) { return 0; }                 // wired later: drive table
+void installCriticalErrorHandler(dos::CriticalHandler) {}    // wired later: platform
+void runAlarmCheck(int16_t) {}                                // wired later: backup alarm
+void setCompressionCutoff() {}                                // wired later: block files
+void openManual(const char*) {}                               // wired later: manual viewer
+void recordStartLocation() {}                                 // wired later: platform
+void backupCatalogFile() {}                                   // wired later: catalog file
+void loadCatalog(int16_t, int16_t) {}                         // wired later: catalog file
+void saveCatalog() {}                                         // wired later: catalog file
+void copyCatalogToMaster() {}                                 // wired later: catalog file
+void relogAllDrives() { refreshStatusPanel(); }               // wired later: logging
+
+}  // namespace shell::pending

@@ -1,0 +1,41 @@
+// pending.h - start-up and shutdown steps of the main routine whose components are
+// not in the program yet. Each is a clearly marked stand-in that does nothing (or the
+// least the screen needs); wiring a component in means calling it instead of the
+// stand-in and deleting the stand-in here.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos.h"
+
+namespace shell::pending {
+
+// The platform's drive table (dos::startPlatform): 0, or -1 after its message.
+int startPlatform(const char* programName);
+
+// The critical-error callback of the platform (dos::setCriticalErrorHandler).
+void installCriticalErrorHandler(dos::CriticalHandler handler);
+
+// The backup alarm check: returns when the run goes on, or ends the program.
+void runAlarmCheck(int16_t days);
+
+// BlockFileIo: compressionCutoff = 0 for the run.
+void setCompressionCutoff();
+
+// The manual viewer: F1 hot key, the manual file opened ("TARNWICK.DOC").
+void openManual(const char* fileName);
+
+// startDrive and startDirectory recorded.
+void recordStartLocation();
+
+// The catalog file: copied to .BAK, loaded with the run's capacities, saved, offered
+// for the master disk.
+void backupCatalogFile();
+void loadCatalog(int16_t fileCapacity, int16_t dirCapacity);
+void saveCatalog();
+void copyCatalogToMaster();
+
+// The start-up logging pass (ends by refreshing the status panel).
+void relogAllDrives();
+
+}  // namespace shell::pending
