@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/ui/screen.h"
 #include "shell/settings.h"
@@ -35,11 +36,16 @@ constexpr const char* Banner[5] = {
     "#   # #  # # #   # #  #  # #  ##   #   #  #    #    # #  #   ##",
     "#   #  ##  #  #   #   #  # #   #   #   #  #    #    #  ### ### "};
 
+// Writes a figure and the blanks that wipe out the tail of a longer earlier one, never
+// past column 78: a figure too wide for the panel must not break its box.
 void putFigure(const Label& label, int32_t value, bool wideTail) {
     char text[24];
-    int length = std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
-    ui::putText(label.row, label.figureColumn, StatusAttr, text);
-    ui::putTextN(label.row, label.figureColumn + length, StatusAttr, "", wideTail ? 5 : 3);
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
+    std::string cell(text);
+    cell.append(wideTail ? 5 : 3, ' ');
+    int room = 79 - label.figureColumn;
+    if (static_cast<int>(cell.size()) > room) cell.resize(static_cast<size_t>(room));
+    ui::putText(label.row, label.figureColumn, StatusAttr, cell.c_str());
 }
 
 }  // namespace
