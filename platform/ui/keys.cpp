@@ -40,6 +40,18 @@ uint16_t readRaw() {
     return terminal().readKey(true);
 }
 
+// Runs the action when key is a hot key (and not already running): true, else false.
+bool runHotKey(uint16_t key) {
+    auto hot = hotKeys.find(key);
+    if (hot == hotKeys.end() || !hot->second || hotKeyRunning[key]) return false;
+    // Copy: the action may change the hot-key table.
+    std::function<void()> action = hot->second;
+    hotKeyRunning[key] = true;
+    action();
+    hotKeyRunning[key] = false;
+    return true;
+}
+
 }  // namespace
 
 uint16_t charKey(uint8_t ch) {
@@ -70,13 +82,7 @@ void queueKey(uint16_t key) { queue.push_back(key); }
 uint16_t getKey() {
     for (;;) {
         uint16_t key = readRaw();
-        auto hot = hotKeys.find(key);
-        if (hot == hotKeys.end() || !hot->second || hotKeyRunning[key]) return key;
-        // Copy: the action may change the hot-key table.
-        std::function<void()> action = hot->second;
-        hotKeyRunning[key] = true;
-        action();
-        hotKeyRunning[key] = false;
+        if (!runHotKey(key)) return key;
     }
 }
 
@@ -97,6 +103,14 @@ bool keyWaiting() {
     if (key == 0) return false;
     queue.push_front(key);
     return true;
+}
+
+uint16_t pollKey() {
+    while (keyWaiting()) {
+        uint16_t key = readRaw();  // a key is waiting: this does not block
+        if (!runHotKey(key)) return key;
+    }
+    return 0;
 }
 
 void setHotKey(uint16_t key, std::function<void()> action) {

@@ -81,6 +81,11 @@ uint16_t waitFreshKey();
 // takes nothing; presents the screen, so progress shows while a run polls).
 bool keyWaiting();
 
+// Takes a waiting key without ever waiting: its BIOS code, or 0 when none is waiting.
+// A waiting hot key runs its action (which may wait for keys of its own) and is not
+// returned. For runs that poll the keyboard between items (Escape ends them).
+uint16_t pollKey();
+
 // Installs the action of a hot key (an empty action removes it). The action runs inside
 // whatever key wait met the key; while it runs, that hot key is not run again (a second
 // press inside it reaches the action's own key wait as an ordinary key).

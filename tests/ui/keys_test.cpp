@@ -72,3 +72,21 @@ TEST_F(KitKeys, HotKeyWorksInsideAFreshWait) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KitKeys, PollKeyNeverWaitsAndRunsHotKeys) {
+    int runs = 0;
+    ui::setHotKey(ui::KeyF1, [&] { ++runs; });
+    term.script({ui::KeyEscape});  // typed later: poll must not wait for it
+    EXPECT_EQ(ui::pollKey(), 0);
+    term.typeAhead({ui::KeyF1});
+    EXPECT_EQ(ui::pollKey(), 0);
+    EXPECT_EQ(runs, 1);
+    term.typeAhead({ui::KeyF1, ui::KeyEscape});
+    EXPECT_EQ(ui::pollKey(), ui::KeyEscape);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(ui::getKey(), ui::KeyEscape);  // the scripted one
+}
+
+}  // namespace
