@@ -85,13 +85,17 @@ void printUsage() {
 int startApplication() {
     if (ui::startConsole() != 0) return -1;
     ui::setCursorShape(ui::CursorShape::Hidden);
+    installHandlers();
+    buffers[0].reset(new uint8_t[TransferBufferSize]);
+    buffers[1].reset(new uint8_t[TransferBufferSize]);
+    return 0;
+}
+
+void installHandlers() {
     ui::setFormBeep(beep);
     dos::setBreakCheck(false);  // and the console ignores SIGINT: Ctrl-C is a key
     pending::installCriticalErrorHandler(onCriticalError);
     std::set_new_handler(outOfMemory);
-    buffers[0].reset(new uint8_t[TransferBufferSize]);
-    buffers[1].reset(new uint8_t[TransferBufferSize]);
-    return 0;
 }
 
 uint8_t* transferBuffer(int which) {

@@ -37,6 +37,11 @@ void printUsage();
 // and allocates the transfer buffers. 0, or -1 when there is no usable terminal.
 int startApplication();
 
+// The part of startApplication that needs no terminal: break checking off, the
+// critical-error callback, the out-of-memory handler (exceptionBox "Out Of Memory")
+// and the program's beep for forms.
+void installHandlers();
+
 // One of the two 16,384-byte transfer buffers (which: 0 or 1), owned by the
 // application for the whole run; nullptr before startApplication.
 constexpr int TransferBufferSize = 16384;

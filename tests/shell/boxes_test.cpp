@@ -1,4 +1,5 @@
 // Tests of the box family, the beep and the critical-error box.
+#include "shell/application.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -135,6 +136,19 @@ TEST_F(Boxes, ExceptionBoxEndsWithUsageAndCodeZero) {
     term.script({ui::KeySpace});
     EXPECT_EXIT(shell::exceptionBox("Out Of Directory Space"), ::testing::ExitedWithCode(0),
                 "MORVANTA Plus\\(TM\\) Version 1.01");
+}
+
+TEST_F(Boxes, RunningOutOfMemoryEndsThroughTheExceptionBox) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    term.script({ui::KeySpace});
+    EXPECT_EXIT(
+        {
+            shell::installHandlers();
+            size_t huge = size_t{1} << 62;
+            volatile char* p = new char[huge];
+            p[0] = 1;
+        },
+        ::testing::ExitedWithCode(0), "Usage:");
 }
 
 }  // namespace
