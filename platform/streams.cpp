@@ -6,6 +6,7 @@
 // is therefore ahead of the stream's by end - begin while reading and behind it by
 // pending while writing. Switching direction first writes pending output or moves
 // the handle back over the bytes read ahead. An appending stream writes at the end.
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -274,7 +275,7 @@ int streamSeek(Stream* stream, int32_t offset, SeekFrom from) {
     stream->writing = false;
     stream->begin = stream->end = 0;
     stream->atEof = false;
-    if (target < 0 || target > INT32_MAX ||
+    if ((from == SeekSet && target < 0) || target < INT32_MIN || target > INT32_MAX ||
         seekHandle(stream->handle, static_cast<int32_t>(target), from) < 0) {
         setLastError(ErrAccessDenied);
         return -1;
