@@ -133,6 +133,10 @@ int createHandle(const char* path, uint8_t attributes, Handle* handle) {
         setLastError(dosErrorOf(fd < 0 ? err : errno));
         return -1;
     }
+    if (where.exists && (attributes & AttrReadOnly)) {
+        // Created over an existing file: it takes the attributes given, as on DOS.
+        fchmod(fd, where.info.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+    }
     OpenFile file;
     file.fd = fd;
     file.drive = drive;

@@ -223,3 +223,23 @@ TEST_F(DriveTableTest, DiskFreeOfAFixedDriveIsCappedKilobytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriveTableTest, StartPlatformPrintsOneLineNamingTheBadEntry) {
+    setenv("MORVANTA_DRIVES", "C=/no/such/folder/anywhere", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dos::startPlatform("mvcat"), -1);
+    std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed,
+              "mvcat: MORVANTA_DRIVES: bad entry \"C=/no/such/folder/anywhere\": folder does not "
+              "exist\n");
+    folder("c");
+    setenv("MORVANTA_DRIVES", ("C=" + top + "/c").c_str(), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dos::startPlatform("mvcat"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    unsetenv("MORVANTA_DRIVES");
+}
+
+}  // namespace
