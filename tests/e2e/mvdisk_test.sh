@@ -33,5 +33,6 @@ for args in "" "A:" "A: frobnicate" "A: new 1000" "A: protect DISK01 maybe" "A: 
     if "$mvdisk" $args >"$tmp/out" 2>"$tmp/err"; then fail "mvdisk $args should fail"; fi
     [ -s "$tmp/err" ] || fail "mvdisk $args printed nothing on stderr"
 done
-"$mvdisk" C: list 2>&1 | grep -q 'not a virtual floppy drive' || fail "C: is not a floppy drive"
+if "$mvdisk" C: list 2>"$tmp/err"; then fail "C: is no floppy drive and must be refused"; fi
+grep -q 'not a virtual floppy drive' "$tmp/err" || fail "C: refused without a clear message: $(cat "$tmp/err")"
 echo "mvdisk: all checks passed"
