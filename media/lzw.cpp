@@ -1,8 +1,9 @@
 // lzw.cpp - the LZW codec over memory and chunked sources and sinks.
 //
 // The stream format is fixed (see lzw.h); how the dictionary is kept is not. The
-// compressor finds (prefix, byte) pairs in a flat open-addressed table whose slots
-// carry a generation stamp, so emptying it at a clear is one increment. The expander
+// compressor finds (prefix, byte) pairs in a flat open-addressed table of 16-bit codes
+// that checks each candidate against the code's key, so the one load each byte waits
+// for stays in the first-level cache. The expander
 // keeps, beside the prefix chain that defines every code's string, the place where
 // that string already stands in the output window, and copies it forward from there.
 // Codes whose chain could differ from what was written earlier (possible only in
@@ -22,8 +23,6 @@ namespace {
 
 constexpr uint32_t TableBits = 15;  // 32768 slots for at most 7934 entries
 constexpr uint32_t TableSize = 1u << TableBits;
-constexpr uint32_t KeyBits = 21;  // (13-bit prefix << 8) | byte
-constexpr uint32_t MaxGeneration = (1u << (32 - KeyBits)) - 1;
 
 // ---- Buffers -------------------------------------------------------------------------
 
@@ -35,7 +34,22 @@ constexpr size_t WindowSlack = 4096 + 64;   // room for one string plus over-cop
 constexpr size_t CodeCount = 8192;
 constexpr uint32_t LongestString = LzwMaxChainSteps + 1;  // bytes one chain can give
 
-uint32_t hashKey(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - TableBits); }
+// The home slot of (prefix, byte). The byte's part comes from a table of scattered
+// values, so the prefix code - the only part that waits on the previous lookup - costs
+// one XOR on the way to the slot load.
+struct ByteSpread {
+    uint16_t value[256];
+    constexpr ByteSpread() : value() {
+        uint32_t x = 0x2545F491u;
+        for (int i = 0; i < 256; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            value[i] = static_cast<uint16_t>(x & (TableSize - 1));
+        }
+    }
+};
+constexpr ByteSpread byteSpread;
 
 void storeBigEndian64(uint8_t* out, uint64_t value) {
     value = __builtin_bswap64(value);
@@ -96,24 +110,17 @@ int vectorWrite(void* context, const uint8_t* data, size_t size) {
 }
 
 void prepareCompressor(LzwCodec& codec) {
-    if (codec.keys.size() != TableSize) {
-        codec.keys.assign(TableSize, 0);
-        codec.codes.assign(TableSize, 0);
-        codec.generation = 0;
+    if (codec.slots.size() != TableSize) {
+        codec.slots.assign(TableSize, 0);
+        codec.entryKey.assign(CodeCount, 0);
     }
     if (codec.outBuffer.size() != OutFlushAt + OutSlack) {
         codec.outBuffer.assign(OutFlushAt + OutSlack, 0);
     }
 }
 
-// Starts a new generation: every slot of the dictionary reads as empty.
-uint32_t nextGeneration(LzwCodec& codec) {
-    if (++codec.generation > MaxGeneration) {
-        std::fill(codec.keys.begin(), codec.keys.end(), 0);
-        codec.generation = 1;
-    }
-    return codec.generation << KeyBits;
-}
+// Empties the compressor's dictionary (slot value 0: no code).
+void clearSlots(uint16_t* slots) { std::memset(slots, 0, TableSize * sizeof(uint16_t)); }
 
 void prepareExpander(LzwCodec& codec) {
     if (codec.prefix.size() != CodeCount) {
@@ -165,9 +172,9 @@ struct SpanReader {
 int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
                        bool checkGain, LzwSink sink) {
     prepareCompressor(codec);
-    uint32_t genBase = nextGeneration(codec);
-    uint32_t* const keys = codec.keys.data();
-    uint16_t* const codes = codec.codes.data();
+    uint16_t* const slots = codec.slots.data();
+    uint32_t* const entryKey = codec.entryKey.data();
+    clearSlots(slots);
     uint8_t* const outBase = codec.outBuffer.data();
     BitWriter writer{outBase};
     uint64_t flushed = 0;  // bytes handed to the sink
@@ -232,18 +239,17 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
             while (q < segmentEnd) {
                 uint32_t byte = *q++;
                 uint32_t key = (cur << 8) | byte;
-                uint32_t tag = key | genBase;
-                uint32_t slot = hashKey(key);
-                uint32_t found;
-                while ((found = keys[slot]) != tag && found >= genBase) {
+                uint32_t slot = cur ^ byteSpread.value[byte];
+                uint32_t code;
+                while ((code = slots[slot]) != 0 && entryKey[code] != key) {
                     slot = (slot + 1) & (TableSize - 1);
                 }
-                if (found == tag) {
-                    cur = codes[slot];
+                if (code != 0) {
+                    cur = code;
                     continue;
                 }
-                keys[slot] = tag;
-                codes[slot] = static_cast<uint16_t>(nextFree);
+                slots[slot] = static_cast<uint16_t>(nextFree);
+                entryKey[nextFree] = key;
                 ++nextFree;
                 writer.put(cur, width);
                 cur = byte;
@@ -256,7 +262,7 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
                         width = LzwMinWidth;
                         highest = (1u << width) - 1;
                         nextFree = LzwFirstFreeCode;
-                        genBase = nextGeneration(codec);
+                        clearSlots(slots);
                     }
                 }
             }

@@ -87,12 +87,12 @@ struct LzwSink {
 // Allocated at its first use and kept for the following calls; nothing of one call's
 // state carries over to the next. One call at a time; not copyable in a useful way.
 struct LzwCodec {
-    // Compressor dictionary: open-addressed table of (prefix << 8 | byte) keys. A slot
-    // is empty unless its stamp bits carry the current generation, so a clear costs
-    // one increment.
-    std::vector<uint32_t> keys;
-    std::vector<uint16_t> codes;
-    uint32_t generation = 0;
+    // Compressor dictionary: an open-addressed table of codes (0: empty slot) hashed by
+    // (prefix, byte), and per code its key prefix << 8 | byte. Only the small code table
+    // lies on the path from one byte's lookup to the next; the key check beside it is
+    // predicted.
+    std::vector<uint16_t> slots;
+    std::vector<uint32_t> entryKey;
     // Expander dictionary: per code the prefix code and last byte (the chain the
     // format defines), and a cached (window offset, length) for strings that can be
     // copied from earlier output (length 0: rebuild through the chain).
