@@ -349,6 +349,8 @@ bool directoryHasFiles(const FileTable& table, int16_t dirIndex) {
 }
 
 void renumberDirectories(FileTable& table, int16_t dirIndex) {
+    // Rows of two directories may become one file's rows: counts can change.
+    invalidateCounters(table);
     for (int16_t i = 0; i < table.count; ++i) {
         if (table.dirIndex[i] > dirIndex) --table.dirIndex[i];
     }

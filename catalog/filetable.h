@@ -122,7 +122,8 @@ void dropVanishedFiles(FileTable& table);
 // True when a live row belongs to directory dirIndex.
 bool directoryHasFiles(const FileTable& table, int16_t dirIndex);
 
-// Every row whose dirIndex is above dirIndex gets dirIndex - 1.
+// Every row whose dirIndex is above dirIndex gets dirIndex - 1. Counters become
+// stale (should directory dirIndex still hold files, they would merge).
 void renumberDirectories(FileTable& table, int16_t dirIndex);
 
 // ---- Counting and searching ---------------------------------------------------------
