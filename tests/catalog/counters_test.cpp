@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "catalog/filetable.h"
 #include "catalog/tagging.h"
@@ -162,6 +163,39 @@ TEST(FileCounters, EqualAFreshCountAfterEveryRandomStep) {
             if (HasFailure()) return;
         }
     }
+}
+
+// A table of rows given as (name, blockOffsetK, state), all in directory 0.
+FileTable rowsOf(std::initializer_list<std::tuple<const char*, int16_t, uint16_t>> rows) {
+    FileTable t;
+    createFileTable(t, 10);
+    for (const auto& [name, offset, state] : rows) {
+        const int16_t r = appendRow(t);
+        std::strcpy(t.name[r].data(), name);
+        t.blockOffsetK[r] = offset;
+        t.blockSizeK[r] = 1;
+        t.dirIndex[r] = 0;
+        t.diskIndex[r] = 0;
+        t.state[r] = state;
+    }
+    for (uint16_t flag : {ToAdd, Query, ToRestore, BackedUp}) countFiles(t, flag);
+    return t;
+}
+
+// Rows of one file parted by another file's row (as a damaged catalog may hold them):
+// a change to one row can change how its distant partner counts.
+TEST(FileCounters, StayExactWhenAFileIsParted) {
+    FileTable killed = rowsOf({{"A", 0, BackedUp}, {"B", 0, BackedUp}, {"A", 300, ToAdd}});
+    EXPECT_EQ(countFiles(killed, ToAdd), 0);
+    killBlock(killed, 1);  // A's rows now meet: the 300 row starts a ToAdd run
+    expectCountersExact(killed, "kill between");
+    EXPECT_EQ(countFiles(killed, ToAdd), 1);
+
+    FileTable written = rowsOf({{"A", 0, ToAdd}, {"X", -1, ToAdd}, {"A", 300, ToAdd}});
+    EXPECT_EQ(countFiles(written, ToAdd), 1);
+    markBlockWritten(written, 0);  // the dead row hides the neighbour from isMultiBlock
+    expectCountersExact(written, "write across a dead row");
+    EXPECT_EQ(countFiles(written, ToAdd), 1);
 }
 
 TEST(FileCounters, MultiBlockTransitionsGoStale) {
