@@ -254,7 +254,9 @@ void encodeCatalog(const Catalog& catalog, std::vector<uint8_t>* out) {
     }
 
     const FileTable& f = catalog.files;
-    w.i16(countBlocks(f, AllFlags));
+    int16_t live = 0;
+    for (int16_t i = 0; i < f.count; ++i) live += f.blockOffsetK[i] != -1;
+    w.i16(live);
     w.i32(f.nextSerial);
     for (int16_t i = 0; i < f.count; ++i) {
         if (f.blockOffsetK[i] == -1) continue;

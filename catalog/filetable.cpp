@@ -369,7 +369,7 @@ int16_t countFiles(FileTable& table, uint16_t flag) {
 int16_t countBlocks(const FileTable& table, uint16_t mask) {
     int16_t n = 0;
     for (int16_t i = 0; i < table.count; ++i) {
-        if (table.blockOffsetK[i] != -1 && (table.state[i] & mask)) ++n;
+        if (table.blockOffsetK[i] != -1 && (mask == AllFlags || (table.state[i] & mask))) ++n;
     }
     return n;
 }

@@ -49,6 +49,7 @@ TEST(CatalogCodec, EmptyCatalogExactBytes) {
     put16(expected, 0);  // rows
     put16(expected, 0);  // nextSerial, 32-bit
     put16(expected, 0);
+    EXPECT_EQ(expected.size(), 64u);
     EXPECT_EQ(encoded(c), expected);
     // The magic does not follow the catalog name.
     c.setup.catalogName = "MYDATA";
