@@ -18,9 +18,6 @@
 
 namespace media {
 
-// The highest number of sub-directories a backup disk has; readers walk 0 .. 39.
-constexpr int MaxSubdirs = 40;
-
 // The path of a block file: "A:\3\417" for drive 0, sub-directory 3, serial 417.
 std::string blockFilePath(int drive, int subdir, int32_t serial);
 
