@@ -193,7 +193,9 @@ TEST_F(BlockFileTest, NamesAreReadOnlyFromRealBlockFiles) {
     for (unsigned seed = 0; seed < 200; ++seed) {
         writeHostFile("RND", randomBytes(seed % 140, seed));
         const char* name = media::readBlockName("C:\\RND");
-        if (name != nullptr) EXPECT_LE(std::strlen(name), 99u);
+        if (name != nullptr) {
+            EXPECT_LE(std::strlen(name), 99u);
+        }
     }
 }
 
