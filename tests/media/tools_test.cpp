@@ -128,12 +128,11 @@ TEST_F(ToolsTest, HostileStoredPathsAreNeverWritten) {
                              "C:\\A/B.TXT", "..\\REL.TXT"};
     int serial = 100;
     for (const char* path : hostile) {
-        std::vector<uint8_t> bytes = {static_cast<uint8_t>(std::strlen(path)), 0};
-        bytes.insert(bytes.end(), path, path + std::strlen(path));
-        std::vector<uint8_t> rest = {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 'e', 'v', 'i', 'l', '!'};
-        bytes.insert(bytes.end(), rest.begin(), rest.end());
-        std::ofstream out(root / "shelf" / "DISK01" / "1" / std::to_string(serial++), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::string bytes(1, static_cast<char>(std::strlen(path)));
+        bytes += '\0';
+        bytes += path;
+        bytes.append("\0\0\0\0\0\0\0\0\x05\0\0\0\0evil!", 18);  // stamp, offset, length, stored
+        std::ofstream(root / "shelf" / "DISK01" / "1" / std::to_string(serial++), std::ios::binary) << bytes;
     }
     RunResult result = run("mvpull", "A: '*.*'");
     EXPECT_EQ(result.exitCode, 0);
