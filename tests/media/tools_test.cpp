@@ -125,7 +125,7 @@ TEST_F(ToolsTest, HostileStoredPathsAreNeverWritten) {
     // Block files whose stored paths climb out of the drive, name an unmapped drive or
     // are no DOS paths at all.
     const char* hostile[] = {"C:\\..\\..\\ESCAPE.TXT", "C:\\DOS\\..\\..\\..\\UP.TXT", "Q:\\X.TXT",
-                             "C:\\A/B.TXT", "..\\REL.TXT"};
+                             "C:\\BAD|NAME.TXT", "..\\REL.TXT"};
     int serial = 100;
     for (const char* path : hostile) {
         std::string bytes(1, static_cast<char>(std::strlen(path)));
