@@ -129,6 +129,7 @@ int createHandle(const char* path, uint8_t attributes, Handle* handle) {
     int fd = openHost(where, flags, mode);
     int err = errno;
     noteDriveChanged(drive);
+    if (fd >= 0 && !where.exists) noteNewEntry(where.hostDir, where.hostName);
     if (fd < 0 || settle(fd) < 0) {
         setLastError(dosErrorOf(fd < 0 ? err : errno));
         return -1;
