@@ -58,7 +58,6 @@ int checkDriveWritable(int drive) {
 }
 
 void noteDriveChanged(int drive) {
-    forgetFolderCache();
     if (isFloppyDrive(drive)) floppyInvalidate(drive);
 }
 

@@ -306,9 +306,15 @@ int readyDriveRoot(int drive, std::string* root) {
         setLastError(ErrNotReady);
         return -1;
     }
+    bool fixed = !isFloppyDrive(drive);
     for (;;) {
+        // A fixed drive's root was canonical when the table was read: it must still be
+        // a real folder, not a link put in its place.
         std::string folder = driveHostRoot(drive);
-        if (!folder.empty() && isDirectory(folder)) {
+        struct stat info;
+        if (!folder.empty() &&
+            (fixed ? lstat(folder.c_str(), &info) : stat(folder.c_str(), &info)) == 0 &&
+            S_ISDIR(info.st_mode)) {
             *root = folder;
             return 0;
         }

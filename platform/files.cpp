@@ -49,6 +49,7 @@ int removeFile(const char* path) {
     if (checkDriveWritable(where.dos.drive) != 0) return -1;
     int result = retryCritical(where.dos.drive, [&] { return unlink(where.hostPath.c_str()); });
     int err = errno;
+    forgetFolderCache();
     noteDriveChanged(where.dos.drive);
     if (result != 0) {
         setLastError(dosErrorOf(err));
@@ -93,6 +94,7 @@ int renameFile(const char* from, const char* to) {
         return rename(source.hostPath.c_str(), destination.c_str());
     });
     int err = errno;
+    forgetFolderCache();
     noteDriveChanged(drive);
     if (result != 0) {
         setLastError(dosErrorOf(err));
@@ -114,6 +116,11 @@ int makeDirectory(const char* path) {
     if (roomForEntry(drive, where.hostDir, true) != 0) return -1;
     int result = retryCritical(drive, [&] { return mkdir(where.hostPath.c_str(), 0777); });
     int err = errno;
+    if (result == 0) {
+        noteNewEntry(where.hostDir, where.hostName);
+    } else {
+        forgetFolderCache();
+    }
     noteDriveChanged(drive);
     if (result != 0) {
         setLastError(dosErrorOf(err));
@@ -138,6 +145,7 @@ int removeDirectory(const char* path) {
     if (checkDriveWritable(drive) != 0) return -1;
     int result = retryCritical(drive, [&] { return rmdir(where.hostPath.c_str()); });
     int err = errno;
+    forgetFolderCache();
     noteDriveChanged(drive);
     if (result != 0) {
         setLastError(dosErrorOf(err));
@@ -174,6 +182,7 @@ int deleteAllFiles() {
             continue;
         if (retryCritical(drive, [&] { return unlink(host.c_str()); }) == 0) ++deleted;
     }
+    forgetFolderCache();
     noteDriveChanged(drive);
     setLastError(0);
     return deleted;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,25 +30,27 @@ struct OpenFile {
     bool written = false;
 };
 
-std::vector<OpenFile> openFiles;
+// Slots are never freed, only emptied, so a pointer to one stays valid while a
+// critical-error handler runs (and may open files of its own).
+std::vector<std::unique_ptr<OpenFile>> openFiles;
 
 OpenFile* fileOf(Handle handle) {
     size_t index = static_cast<size_t>(handle - firstHandle);
-    if (handle < firstHandle || index >= openFiles.size() || openFiles[index].fd < 0) {
+    if (handle < firstHandle || index >= openFiles.size() || openFiles[index]->fd < 0) {
         setLastError(ErrInvalidHandle);
         return nullptr;
     }
-    return &openFiles[index];
+    return openFiles[index].get();
 }
 
 Handle addHandle(const OpenFile& file) {
     for (size_t i = 0; i < openFiles.size(); ++i) {
-        if (openFiles[i].fd < 0) {
-            openFiles[i] = file;
+        if (openFiles[i]->fd < 0) {
+            *openFiles[i] = file;
             return static_cast<Handle>(i) + firstHandle;
         }
     }
-    openFiles.push_back(file);
+    openFiles.push_back(std::make_unique<OpenFile>(file));
     return static_cast<Handle>(openFiles.size() - 1) + firstHandle;
 }
 
@@ -129,6 +132,7 @@ int createHandle(const char* path, uint8_t attributes, Handle* handle) {
     int fd = openHost(where, flags, mode);
     int err = errno;
     noteDriveChanged(drive);
+    if (fd >= 0 && !where.exists) noteNewEntry(where.hostDir, where.hostName);
     if (fd < 0 || settle(fd) < 0) {
         setLastError(dosErrorOf(fd < 0 ? err : errno));
         return -1;

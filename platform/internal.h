@@ -99,7 +99,8 @@ auto retryCritical(int drive, Call call) -> decltype(call()) {
 // 0, or -1 with lastError ErrNotReady / ErrWriteProtect. Fixed drives: 0.
 int checkDriveWritable(int drive);
 
-// After a change on a drive: forgets cached figures of a virtual floppy drive.
+// After a change on a drive: forgets cached figures of a virtual floppy drive (the
+// caller tells the name cache about changed folder entries itself).
 void noteDriveChanged(int drive);
 
 // ---- Names (names.cpp) --------------------------------------------------------------
@@ -133,8 +134,12 @@ int listFolder(const std::string& hostDir, std::vector<FolderEntry>* entries);
 // -1 none does, -2 the folder cannot be read (errno set).
 int lookupName(const std::string& hostDir, const std::string& dosName, std::string* hostName);
 
-// Forgets the cached listing (after the platform changed a folder).
+// Forgets the cached listing (after the platform removed or renamed an entry).
 void forgetFolderCache();
+
+// Records an entry the platform just made in a host folder under its own DOS name, a
+// name that no entry of the folder showed (so no other entry's DOS name changes).
+void noteNewEntry(const std::string& hostDir, const std::string& name);
 
 // ---- Paths (paths.cpp) --------------------------------------------------------------
 

@@ -33,7 +33,7 @@ struct FolderCache {
     ino_t inode = 0;
     struct timespec modified = {};
     std::vector<FolderEntry> entries;
-    std::unordered_map<std::string, size_t> byDos;
+    std::unordered_map<std::string, std::string> byDos;  // DOS name -> host name
 };
 
 FolderCache cache;
@@ -100,7 +100,7 @@ int scanFolder(const std::string& hostDir, const struct stat& folderInfo) {
     cache.byDos.clear();
     for (size_t i = 0; i < names.size(); ++i) {
         if (dosNames[i].empty()) continue;  // no free name at all: not shown
-        cache.byDos.emplace(dosNames[i], cache.entries.size());
+        cache.byDos.emplace(dosNames[i], names[i]);
         cache.entries.push_back({std::move(names[i]), std::move(dosNames[i])});
     }
     cache.dir = hostDir;
@@ -204,10 +204,26 @@ int lookupName(const std::string& hostDir, const std::string& dosName, std::stri
     if (cacheFolder(hostDir) != 0) return -2;
     auto found = cache.byDos.find(dosName);
     if (found == cache.byDos.end()) return -1;
-    *hostName = cache.entries[found->second].host;
+    *hostName = found->second;
     return 0;
 }
 
 void forgetFolderCache() { cache.valid = false; }
+
+void noteNewEntry(const std::string& hostDir, const std::string& name) {
+    if (!cache.valid || cache.dir != hostDir) return;
+    // A name that no entry showed takes nothing from anyone: the rest stays as it is.
+    struct stat info;
+    if (stat(hostDir.c_str(), &info) != 0 || cache.byDos.count(name) != 0) {
+        cache.valid = false;
+        return;
+    }
+    FolderEntry entry{name, name};
+    auto at = std::lower_bound(cache.entries.begin(), cache.entries.end(), entry,
+                               [](const FolderEntry& a, const FolderEntry& b) { return a.host < b.host; });
+    cache.entries.insert(at, entry);
+    cache.byDos.emplace(name, name);
+    cache.modified = info.st_mtim;
+}
 
 }  // namespace dos

@@ -59,22 +59,22 @@ bool commandFound(const std::string& command) {
     return false;
 }
 
-// Writes all bytes to a descriptor with SIGPIPE held back. 0, or -1 with errno set.
-int writeAll(int fd, const char* data, size_t count) {
+// Writes all bytes to a descriptor with SIGPIPE held back, counting them in *done.
+// 0, or -1 with errno set.
+int writeAll(int fd, const char* data, size_t count, size_t* done) {
     sigset_t pipeSignal, old;
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
     int result = 0;
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = write(fd, data + done, count - done);
+    while (*done < count) {
+        ssize_t n = write(fd, data + *done, count - *done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             result = -1;
             break;
         }
-        done += static_cast<size_t>(n);
+        *done += static_cast<size_t>(n);
     }
     int err = errno;
     sigset_t pending;
@@ -108,7 +108,8 @@ int runCommand(const std::string& command, const std::string& job) {
         close(fds[1]);
         return -1;
     }
-    int written = writeAll(fds[1], job.data(), job.size());
+    size_t done = 0;
+    int written = writeAll(fds[1], job.data(), job.size(), &done);
     close(fds[1]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -153,8 +154,10 @@ int printerWrite(void* device, const uint8_t* data, size_t count) {
         printer->job.append(reinterpret_cast<const char*>(data), count);
         return 0;
     }
+    size_t done = 0;  // what reached the file stays there; Retry sends the rest
     for (;;) {
-        if (writeAll(printer->fd, reinterpret_cast<const char*>(data), count) == 0) return 0;
+        if (writeAll(printer->fd, reinterpret_cast<const char*>(data), count, &done) == 0)
+            return 0;
         if (!askCriticalHandler(CritPrinterOutOfPaper, -1)) {
             setLastError(ErrGeneralFailure);
             return -1;

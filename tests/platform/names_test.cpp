@@ -169,3 +169,28 @@ TEST_F(NameTest, PathsLongerThanDosAllowsAreNotListed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NameTest, ListingKeptUpToDateByCreatesMatchesAFreshScan) {
+    for (int i = 0; i < 20; ++i) file("c/long name number " + std::to_string(i) + ".text", "old");
+    file("c/readme.txt", "old");
+    list("C:\\*.*", 0);  // cache the folder
+    for (int i = 0; i < 30; ++i) {
+        dos::Handle h;
+        std::string name = "NEW" + std::to_string(i) + ".DAT";
+        ASSERT_EQ(dos::createHandle(name.c_str(), 0, &h), 0);
+        dos::closeHandle(h);
+        ASSERT_EQ(dos::makeDirectory(("DIR" + std::to_string(i)).c_str()), 0);
+        ASSERT_EQ(dos::createHandle("README.TXT", 0, &h), 0);  // the existing file
+        dos::closeHandle(h);
+    }
+    auto kept = list("C:\\*.*", dos::AttrDirectory);
+    EXPECT_EQ(kept.size(), 20u + 1 + 30 + 30);
+    std::string error;
+    ASSERT_EQ(dos::loadDriveTable(("C=" + top + "/c").c_str(), top + "/c", &error), 0);
+    EXPECT_EQ(list("C:\\*.*", dos::AttrDirectory), kept);
+    EXPECT_FALSE(fs::exists(top + "/c/README.TXT"));
+}
+
+}  // namespace
