@@ -224,6 +224,10 @@ DecodeMessage decodeMessage(int16_t result) {
 }
 
 void encodeCatalog(const Catalog& catalog, std::vector<uint8_t>* out) {
+    // Room for the whole file at once: fixed parts, disks, directories, rows.
+    out->reserve(out->size() + 1024 + 82u * static_cast<size_t>(catalog.disks.diskCount) +
+                 128u * static_cast<size_t>(catalog.dirs.count) +
+                 33u * static_cast<size_t>(catalog.files.count));
     Writer w{out};
     w.bytes(CatalogMagic, CatalogMagicSize);
     w.i16(CatalogWriteVersion);

@@ -13,15 +13,15 @@
 //     i16 x 8    destDrive, updateArchiveFlag, backupHiddenFiles, maxFiles,
 //                maxDirectories, soundOn, dosVerify, saveAfterEachDisk
 //                (soundOn comes before dosVerify here, unlike the record in memory)
-//     speclist   compressionSpecs
+//     masklist   compressionSpecs
 //   DiskTable
 //     i16        diskCount d (0..200)
 //     d x i16    diskFreeK of disks 0..d-1 (-1: set up afresh at next measurement)
 //     d x 40 x i16  subdirSlots, disk 0's 40 counts first, sub-directory 0 first
 //   DirectoryTable
-//     speclist   globalSpecs
+//     masklist   globalSpecs
 //     i16        directory count m
-//     m x        { i16 path length p (0..99), p bytes path, speclist localSpecs }
+//     m x        { i16 path length p (0..99), p bytes path, masklist localSpecs }
 //                in index order; a file row's dirIndex refers to this order
 //   FileTable
 //     i16        row count r: live rows that follow (dead rows are not written)
@@ -32,10 +32,10 @@
 //                  u16 state, u16 fileTime, u16 fileDate }
 //                in table order (a file's blocks adjacent, first block first)
 //
-//   speclist = i16 entry count k (0..12), then k x { i16 text length t (written
+//   masklist = i16 entry count k (0..12), then k x { i16 text length t (written
 //              1..12, read 0..19), t bytes mask text, i16 kind (1 Include, 0 Exclude) }
 //
-// A reader that meets a speclist count above 12 or a text length of 20 or more stops
+// A reader that meets a masklist count above 12 or a text length of 20 or more stops
 // reading that list and goes on from where it stands.
 #pragma once
 
