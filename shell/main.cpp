@@ -1,2 +1,4 @@
-// Placeholder until this program lands; it must build.
-int main() { return 0; }
+// Placeholder until the shell lands: checks the drive table like every program.
+#include "platform/dos.h"
+
+int main() { return dos::startPlatform("tarnwick") != 0 ? 1 : 0; }
