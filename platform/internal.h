@@ -1,15 +1,33 @@
 // internal.h - what the platform's own files share; not for code above platform/.
+//
+// Data model. The drive table (drives.cpp) maps letters to host folders and keeps the
+// current drive and, per drive, the current directory as a list of DOS names. A DOS
+// path is parsed into a drive and a normalised list of DOS names (paths.cpp) and then
+// resolved on the host by walking from the drive's root folder one listed entry at a
+// time, never through a symbolic link (so no resolved host path leaves the drive's
+// folder). Host names are shown as 8.3 DOS names by the folder listing of names.cpp.
+// Device problems go to the critical-error handler (critical.cpp).
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 
 namespace dos {
 
+// DOS error codes that dos.h does not name.
+constexpr int ErrNotSameDevice = 17;
+
 // Records the DOS error code that lastError() reports (0 clears it).
 void setLastError(int code);
+
+// ---- Drive table (drives.cpp) ----------------------------------------------------
 
 // One entry of the drive table.
 struct DriveEntry {
@@ -21,11 +39,172 @@ struct DriveEntry {
 // The entry of a mapped drive (0 = A:), or nullptr.
 const DriveEntry* driveEntry(int drive);
 
+// The current directory of a mapped drive as DOS names from the root (empty: the
+// root). For a floppy drive whose disk changed since the directory was set, the root.
+std::vector<std::string> driveCurrentNames(int drive);
+
+// Sets the current directory of a mapped drive (DOS names from the root).
+void setDriveCurrentNames(int drive, const std::vector<std::string>& names);
+
+// The host working directory the program started in (canonical): the folder of the
+// default printer file.
+const std::string& startHostDirectory();
+
+// The host folder of a drive's root, ready for use: asks the critical-error handler
+// with CritNotReady while the drive's folder is missing or no disk is in (an unmapped
+// drive is asked once). 0 and *root set, or -1 with lastError ErrNotReady.
+int readyDriveRoot(int drive, std::string* root);
+
+// ---- Virtual floppy hooks (shelf.cpp) -----------------------------------------------
+
 // The host folder of the disk in a virtual floppy drive, or empty when no disk is in.
 std::string floppyDiskRoot(int drive);
 
 // Free space of the disk in a virtual floppy drive as DOS shows it for its format.
 // 0, or -1 when no disk is in.
 int floppyDiskFree(int drive, DiskFree* info);
+
+// ---- Critical errors (critical.cpp) -------------------------------------------------
+
+// Puts a critical error (CritNotReady, ...) for a drive (-1: a device) to the
+// installed handler: true when it answered Retry.
+bool askCriticalHandler(int code, int drive);
+
+// The critical-error code of a host errno (EROFS: CritWriteProtect, EIO:
+// CritGeneralFailure), or -1 when the failure is an ordinary one.
+int criticalCodeOf(int hostErrno);
+
+// The DOS error code that stands for a host errno.
+int dosErrorOf(int hostErrno);
+
+// Runs a host call until it succeeds (a result >= 0), fails in an ordinary way, or
+// fails critically and the handler answers Fail. Returns the last result; errno is
+// that of the last failure.
+template <typename Call>
+auto retryCritical(int drive, Call call) -> decltype(call()) {
+    for (;;) {
+        auto result = call();
+        if (result >= 0) return result;
+        int err = errno;
+        int code = criticalCodeOf(err);
+        if (code < 0 || !askCriticalHandler(code, drive)) {
+            errno = err;
+            return result;
+        }
+    }
+}
+
+// Before a change on a drive: for a virtual floppy, waits until a writable disk is
+// in (no disk: CritNotReady, write-protected: CritWriteProtect, through the handler).
+// 0, or -1 with lastError ErrNotReady / ErrWriteProtect. Fixed drives: 0.
+int checkDriveWritable(int drive);
+
+// After a change on a drive: forgets cached figures of a virtual floppy drive (the
+// caller tells the name cache about changed folder entries itself).
+void noteDriveChanged(int drive);
+
+// ---- Names (names.cpp) --------------------------------------------------------------
+
+// True for a valid DOS 8.3 name in any case: a stem of 1-8 and an optional extension
+// of 1-3 allowed characters, one dot at most, not a device name.
+bool validShortName(const std::string& name);
+
+// True when a DOS name's stem names a device (CON, PRN, AUX, NUL, COM1-4, LPT1-3).
+bool isDeviceName(const std::string& upperName);
+
+// The character is allowed in DOS names (letters in either case).
+bool validNameChar(unsigned char c);
+
+// The mangled 8.3 name of a host name (salt 0 the first choice, 1, 2, ... the
+// re-hashes on a collision): up to 4 stem characters, '~', 3 hash characters, and
+// the first three valid characters of the last extension.
+std::string mangledName(const std::string& hostName, unsigned salt);
+
+// One entry of a host folder with the DOS name it shows.
+struct FolderEntry {
+    std::string host;
+    std::string dos;
+};
+
+// Every entry of a host folder ("." and ".." left out) with its DOS name, sorted by
+// host name bytes. 0, or -1 with errno set.
+int listFolder(const std::string& hostDir, std::vector<FolderEntry>* entries);
+
+// The host name in a host folder that shows the given upper-case DOS name: 0 found,
+// -1 none does, -2 the folder cannot be read (errno set).
+int lookupName(const std::string& hostDir, const std::string& dosName, std::string* hostName);
+
+// Forgets the cached listing (after the platform removed or renamed an entry).
+void forgetFolderCache();
+
+// Records an entry the platform just made in a host folder under its own DOS name, a
+// name that no entry of the folder showed (so no other entry's DOS name changes).
+void noteNewEntry(const std::string& hostDir, const std::string& name);
+
+// ---- Paths (paths.cpp) --------------------------------------------------------------
+
+// A DOS path parsed: the drive and the DOS names from its root, normalised.
+struct DosPath {
+    int drive = -1;
+    std::vector<std::string> names;
+};
+
+// Parses a DOS path against the current drive and directory. With wildLast the last
+// name may hold '*' and '?'. 0, -1 malformed or too long (lastError set), -2 the drive
+// is not mapped (lastError ErrNotReady).
+int parseDosPath(const char* path, bool wildLast, DosPath* out);
+
+// The DOS text of a parsed path ("C:\UTIL\X.COM", "C:\").
+std::string dosPathText(const DosPath& path);
+
+// A DOS path resolved on the host.
+struct Resolved {
+    DosPath dos;
+    std::string root;        // host folder of the drive's root
+    std::string hostDir;     // host folder that holds the last name (root for the root)
+    std::string hostName;    // host name of the last name (the DOS name when it is new)
+    std::string hostPath;    // hostDir + "/" + hostName, or root for the root
+    bool isRoot = false;
+    bool exists = false;     // the last name exists (lstat) on the host
+    struct stat info = {};   // its lstat when it exists
+};
+
+// Parses and resolves a DOS path: every directory on the way must exist as a real
+// directory (a symbolic link fails as a missing path); the last name may be missing.
+// With wildLast the last name is a pattern and is not looked up. 0, or -1 with
+// lastError set (critical errors already put to the handler).
+int resolvePath(const char* path, bool wildLast, Resolved* out);
+
+// Joins a host folder and a name.
+std::string joinHost(const std::string& dir, const std::string& name);
+
+// ---- Attributes (attributes.cpp) ----------------------------------------------------
+
+// The DOS attribute byte of a host entry given its name and lstat (and host path for
+// the archive record).
+uint8_t attributesOf(const std::string& hostName, const std::string& hostPath,
+                     const struct stat& info);
+
+// Forgets the archive record of an open file (it was written). Quietly.
+void forgetArchiveRecord(int fd);
+
+}  // namespace dos
+
+namespace dos {
+
+// ---- The printer (printer.cpp) --------------------------------------------------------
+
+// Opens the printer device PRN: MORVANTA_PRINTER "|command" (the text goes to the
+// command's standard input when the stream is closed) or a file appended to; unset,
+// "lp" when it is on the PATH, else PRN.TXT in the start location. 0 and *device set,
+// or -1 with lastError set (no such command, a file that cannot be written).
+int printerOpen(std::shared_ptr<void>* device);
+
+// Sends bytes to the printer. 0, or -1 when the printer stopped (critical code 9) and
+// the handler answered Fail.
+int printerWrite(void* device, const uint8_t* data, size_t count);
+
+// Ends the print job (runs the command of a command printer). 0 or -1 as printerWrite.
+int printerClose(void* device);
 
 }  // namespace dos

@@ -23,4 +23,4 @@ fi
 export MORVANTA_DRIVES="A=floppy:$root/floppies:1440;C=$root/C"
 [ -n "$(ls -A "$root/floppies" 2>/dev/null)" ] || ./build/tools/mvdisk A: new 1440 >/dev/null
 cd "$root/work"
-exec "$OLDPWD/build/shell/tarnwick" "$@"
+exec "$OLDPWD/build/tarnwick" "$@"

@@ -14,13 +14,14 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/terminal.h"
 #include "shell/boxes.h"
-#include "shell/pending.h"
 #include "shell/version.h"
 
 namespace shell {
 namespace {
 
 std::unique_ptr<uint8_t[]> buffers[2];
+int startDriveNumber = 0;
+std::string startDirectoryPath;
 std::vector<std::function<void()>>& exitSteps() {
     static std::vector<std::function<void()>> steps;
     return steps;
@@ -94,13 +95,22 @@ int startApplication() {
 void installHandlers() {
     ui::setFormBeep(beep);
     dos::setBreakCheck(false);  // and the console ignores SIGINT: Ctrl-C is a key
-    pending::installCriticalErrorHandler(onCriticalError);
+    dos::setCriticalErrorHandler(onCriticalError);
     std::set_new_handler(outOfMemory);
 }
 
 uint8_t* transferBuffer(int which) {
     return which == 0 || which == 1 ? buffers[which].get() : nullptr;
 }
+
+void recordStartLocation() {
+    startDriveNumber = dos::currentDrive();
+    if (dos::getCurrentDirectory(startDriveNumber, &startDirectoryPath) != 0)
+        startDirectoryPath.clear();
+}
+
+int startDrive() { return startDriveNumber; }
+const std::string& startDirectory() { return startDirectoryPath; }
 
 void atProgramExit(std::function<void()> step) { exitSteps().push_back(std::move(step)); }
 

@@ -47,6 +47,12 @@ void installHandlers();
 constexpr int TransferBufferSize = 16384;
 uint8_t* transferBuffer(int which);
 
+// Records the drive current at start (0 = A:) and its current directory ("C:\\..."),
+// where the catalog file is saved back at the end.
+void recordStartLocation();
+int startDrive();
+const std::string& startDirectory();
+
 // Adds a step that exitProgram runs before the process ends (the manual viewer
 // closes its file here). Steps run in the order they were added.
 void atProgramExit(std::function<void()> step);

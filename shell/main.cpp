@@ -1,6 +1,7 @@
 // main.cpp - tarnwick: the main routine.
 #include <cstdio>
 
+#include "platform/dos.h"
 #include "shell/application.h"
 #include "shell/menubar.h"
 #include "shell/pending.h"
@@ -16,7 +17,9 @@ int main(int argc, char** argv) {
         return shell::UsageExitCode;
     }
     if (!line.catalogName.empty()) shell::setCatalogName(line.catalogName.c_str());
-    if (shell::pending::startPlatform("tarnwick") != 0) return 1;
+    // The drive table: a malformed MORVANTA_DRIVES ends the program before anything is
+    // drawn or written (one line on standard error).
+    if (dos::startPlatform("tarnwick") != 0) return 1;
     if (shell::startApplication() != 0) {
         std::fprintf(stderr, "tarnwick: standard input and output must be a terminal\n");
         return 1;
@@ -25,7 +28,7 @@ int main(int argc, char** argv) {
     shell::pending::setCompressionCutoff();
     shell::drawMainScreen();
     shell::pending::openManual("TARNWICK.DOC");
-    shell::pending::recordStartLocation();
+    shell::recordStartLocation();
     shell::pending::backupCatalogFile();
     shell::pending::loadCatalog(line.fileCapacity, line.dirCapacity);
     shell::pending::relogAllDrives();

@@ -2,12 +2,12 @@
 // descriptions, frames around the operations, and the two toggles.
 #include "shell/menubar.h"
 
-#include "platform/dos.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/screen.h"
 #include "shell/boxes.h"
 #include "shell/screen.h"
+#include "shell/program.h"
 #include "shell/settings.h"
 
 namespace shell {
@@ -167,8 +167,7 @@ void build(ui::BarMenu& m) {
     ui::BarMenu* menu = &m;
     m.entries[SetupEntry].pullDown.items[VerifyItem].run = [menu] {
         bool on = !dosVerify();
-        setDosVerifySetting(on);
-        dos::setVerify(on);
+        catalog::setDosVerify(programCatalog().setup, on ? 1 : 0);
         ui::setItemText(*menu, SetupEntry, VerifyItem, on ? "Verify Flag On" : "Verify Flag Off");
     };
     m.entries[SetupEntry].pullDown.items[SoundItem].run = [menu] {

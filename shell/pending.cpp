@@ -5,12 +5,9 @@
 
 namespace shell::pending {
 
-int startPlatform(const char*) { return 0; }                 // wired later: drive table
-void installCriticalErrorHandler(dos::CriticalHandler) {}    // wired later: platform
 void runAlarmCheck(int16_t) {}                                // wired later: backup alarm
 void setCompressionCutoff() {}                                // wired later: block files
 void openManual(const char*) {}                               // wired later: manual viewer
-void recordStartLocation() {}                                 // wired later: platform
 void backupCatalogFile() {}                                   // wired later: catalog file
 void loadCatalog(int16_t, int16_t) {}                         // wired later: catalog file
 void saveCatalog() {}                                         // wired later: catalog file

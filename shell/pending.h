@@ -6,15 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/dos.h"
-
 namespace shell::pending {
-
-// The platform's drive table (dos::startPlatform): 0, or -1 after its message.
-int startPlatform(const char* programName);
-
-// The critical-error callback of the platform (dos::setCriticalErrorHandler).
-void installCriticalErrorHandler(dos::CriticalHandler handler);
 
 // The backup alarm check: returns when the run goes on, or ends the program.
 void runAlarmCheck(int16_t days);
@@ -24,9 +16,6 @@ void setCompressionCutoff();
 
 // The manual viewer: F1 hot key, the manual file opened ("TARNWICK.DOC").
 void openManual(const char* fileName);
-
-// startDrive and startDirectory recorded.
-void recordStartLocation();
 
 // The catalog file: copied to .BAK, loaded with the run's capacities, saved, offered
 // for the master disk.

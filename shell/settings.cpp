@@ -1,52 +1,50 @@
-// settings.cpp - the stand-in for the SetupRecord's sound, verify and catalog-name
-// fields and for the catalog figures, until the catalog's own objects are wired in.
+// settings.cpp - the shell's view of the setup record and of the catalog's figures.
 #include "shell/settings.h"
 
-#include <cctype>
-#include <cstring>
-#include <string>
+#include "catalog/filetable.h"
+#include "shell/program.h"
 
 namespace shell {
 namespace {
 
-// Stand-in state with the SetupRecord's defaults. To be replaced by the catalog's
-// SetupRecord (soundOn, dosVerify, catalogName, setCatalogName).
-bool sound = true;
-bool verify = false;
-std::string name = "TARNWICK";
 StatusFigures (*figureSource)() = nullptr;
+
+catalog::SetupRecord& setup() { return programCatalog().setup; }
+
+// The figures from the catalog: the file table's cached counts and the disk count.
+StatusFigures catalogFigures() {
+    catalog::Catalog& c = programCatalog();
+    StatusFigures f;
+    f.backedUp = catalog::countFiles(c.files, catalog::BackedUp);
+    f.toRestore = catalog::countFiles(c.files, catalog::ToRestore);
+    f.toAdd = catalog::countFiles(c.files, catalog::ToAdd);
+    f.queries = catalog::countFiles(c.files, catalog::Query);
+    f.totalK = catalog::totalK(c.files);
+    f.disks = c.disks.diskCount;
+    return f;
+}
 
 }  // namespace
 
-bool soundOn() { return sound; }
-void setSoundOn(bool on) { sound = on; }
+bool soundOn() { return setup().soundOn != 0; }
+void setSoundOn(bool on) { catalog::setSoundOn(setup(), on ? 1 : 0); }
 
-bool dosVerify() { return verify; }
-void setDosVerifySetting(bool on) { verify = on; }
+bool dosVerify() { return setup().dosVerify != 0; }
+void setDosVerifySetting(bool on) { setup().dosVerify = on ? 1 : 0; }
 
-const char* catalogName() { return name.c_str(); }
+const char* catalogName() { return setup().catalogName.c_str(); }
 
-void setCatalogName(const char* given) {
-    std::string text(given);
-    size_t dot = text.find('.');
-    if (dot != std::string::npos) text.resize(dot);
-    if (text.size() > 8) text.resize(8);
-    for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    name = text;
-}
+void setCatalogName(const char* given) { catalog::setCatalogName(setup(), given); }
 
-StatusFigures statusFigures() {
-    // Zero until the FileTable's cached counts (countFiles of BackedUp, ToRestore,
-    // ToAdd, Query; totalK) and the DiskTable's diskCount are wired in as the source.
-    return figureSource ? figureSource() : StatusFigures{};
-}
+StatusFigures statusFigures() { return figureSource ? figureSource() : catalogFigures(); }
 
 void setStatusFigureSource(StatusFigures (*source)()) { figureSource = source; }
 
 void resetSettings() {
-    sound = true;
-    verify = false;
-    name = "TARNWICK";
+    catalog::SetupRecord& s = setup();
+    s.soundOn = 1;
+    s.dosVerify = 0;
+    s.catalogName = "TARNWICK";
     figureSource = nullptr;
 }
 

@@ -2,9 +2,8 @@
 // catalog name) and the catalog figures of the status panel, behind small accessors.
 //
 // These values belong to the SetupRecord, the FileTable and the DiskTable of the
-// catalog. Until those objects are in the program, settings.cpp keeps a private
-// stand-in with the SetupRecord's defaults and zero figures; the accessors are the one
-// place to rewire.
+// program's catalog (program.h); the accessors keep the shell's screens and menus
+// independent of how the catalog stores them.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +15,7 @@ bool soundOn();
 void setSoundOn(bool on);
 
 // The program's DOS verify setting (the value saved in the catalog). Default off.
-// Setting it does not touch the DOS verify flag itself; the menu toggle does both.
+// Setting it does not touch the DOS verify flag itself.
 bool dosVerify();
 void setDosVerifySetting(bool on);
 
@@ -24,7 +23,8 @@ void setDosVerifySetting(bool on);
 const char* catalogName();
 
 // Takes a catalog name as given on the command line: cut at its first ".", cut to 8
-// characters, upper-cased. No other check (a path is not recognised as such).
+// characters, upper-cased. No other check (a path is not recognised as such); a name
+// that leaves nothing keeps the current one.
 void setCatalogName(const char* name);
 
 // The six figures of the status panel.
@@ -34,11 +34,12 @@ struct StatusFigures {
 };
 StatusFigures statusFigures();
 
-// Where statusFigures comes from: the catalog's counts once wired (and tests); nullptr
-// gives the stand-in, all zero.
+// Replaces the catalog as the source of statusFigures (tests); nullptr: the catalog's
+// cached counts and disk count.
 void setStatusFigureSource(StatusFigures (*source)());
 
-// Restores the stand-in defaults and the zero figures (tests).
+// Puts sound, verify and the catalog name back to their defaults and the figures
+// back to the catalog (tests).
 void resetSettings();
 
 }  // namespace shell

@@ -1,2 +1,101 @@
-// Placeholder until this program lands; it must build.
-int main() { return 0; }
+// mvdisk - the disk tool of the virtual floppy drives: lists the disks on a drive's
+// shelf, puts one in the drive, makes a new blank disk, ejects, write-protects, labels.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/shelf.h"
+
+namespace {
+
+void printUsage() {
+    std::fputs(
+        "Usage: mvdisk DRIVE: COMMAND\n"
+        "  list                 the disks on the drive's shelf (* marks the one in the drive)\n"
+        "  insert NAME          puts disk NAME in the drive\n"
+        "  new [FORMAT]         makes a blank disk (360, 720, 1200, 1440, 2880) and inserts it\n"
+        "  eject                takes the disk out of the drive\n"
+        "  protect NAME on|off  sets or clears the disk's write protection\n"
+        "  label NAME TEXT      sets the disk's volume label (up to 11 characters)\n",
+        stderr);
+}
+
+// The drive number of "A:" (or "a:", "A"), or -1.
+int parseDrive(const char* text) {
+    size_t length = std::strlen(text);
+    if (length < 1 || length > 2 || (length == 2 && text[1] != ':')) return -1;
+    char letter = static_cast<char>(text[0] & ~0x20);
+    return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "mvdisk: %s\n", message.c_str());
+    return 1;
+}
+
+int listDisks(int drive, char letter) {
+    std::vector<dos::ShelfDisk> disks;
+    if (dos::shelfList(drive, &disks) != 0) return fail("cannot read the shelf of drive " + std::string(1, letter) + ":");
+    if (disks.empty()) {
+        std::printf("No disks on the shelf of drive %c:\n", letter);
+        return 0;
+    }
+    std::printf("  %-10s %6s %7s  %-11s  %-9s %s\n", "DISK", "FORMAT", "FREE", "LABEL", "PROTECTED", "MARKER");
+    for (const dos::ShelfDisk& disk : disks)
+        std::printf("%c %-10s %5dK %6uK  %-11s  %-9s %s\n", disk.inserted ? '*' : ' ',
+                    disk.name.c_str(), disk.formatK, disk.freeK, disk.label.c_str(),
+                    disk.writeProtected ? "yes" : "no", disk.marker.empty() ? "(blank)" : disk.marker.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (dos::startPlatform("mvdisk") != 0) return 2;
+    if (argc < 3) {
+        printUsage();
+        return 2;
+    }
+    int drive = parseDrive(argv[1]);
+    std::string command = argv[2];
+    if (drive < 0) {
+        printUsage();
+        return 2;
+    }
+    char letter = static_cast<char>('A' + drive);
+    std::string driveName = std::string(1, letter) + ":";
+    if (!dos::isFloppyDrive(drive)) return fail(driveName + " is not a virtual floppy drive");
+
+    if (command == "list" && argc == 3) return listDisks(drive, letter);
+    if (command == "eject" && argc == 3)
+        return dos::shelfEject(drive) == 0 ? 0 : fail("cannot eject the disk in " + driveName);
+    if (command == "insert" && argc == 4)
+        return dos::shelfInsert(drive, argv[3]) == 0 ? 0 : fail(std::string("no disk named ") + argv[3] + " on the shelf of " + driveName);
+    if (command == "new" && argc <= 4) {
+        int format = 0;
+        if (argc == 4) {
+            format = std::atoi(argv[3]);
+            if (dos::floppyFormat(format) == nullptr)
+                return fail(std::string("unknown format ") + argv[3] + " (360, 720, 1200, 1440 or 2880)");
+        }
+        std::string name;
+        if (dos::shelfNew(drive, format, &name) != 0) return fail("cannot make a new disk on the shelf of " + driveName);
+        std::printf("%s\n", name.c_str());
+        return 0;
+    }
+    if (command == "protect" && argc == 5) {
+        std::string state = argv[4];
+        if (state != "on" && state != "off") {
+            printUsage();
+            return 2;
+        }
+        return dos::shelfProtect(drive, argv[3], state == "on") == 0 ? 0 : fail(std::string("no disk named ") + argv[3] + " on the shelf of " + driveName);
+    }
+    if (command == "label" && argc == 5)
+        return dos::shelfLabel(drive, argv[3], argv[4]) == 0 ? 0 : fail(std::string("cannot label disk ") + argv[3] + " (no such disk, label over 11 characters, or the root directory is full)");
+    printUsage();
+    return 2;
+}

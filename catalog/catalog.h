@@ -1,0 +1,19 @@
+// catalog.h - the Catalog: the whole backup state of tarnwick, one instance for the
+// run, stored as the catalog file.
+#pragma once
+
+#include "catalog/dirtable.h"
+#include "catalog/filetable.h"
+#include "catalog/setup.h"
+#include "media/disktable.h"
+
+namespace catalog {
+
+struct Catalog {
+    SetupRecord setup;
+    media::DiskTable disks;
+    DirectoryTable dirs;  // also holds the global file specification list
+    FileTable files;
+};
+
+}  // namespace catalog

@@ -1,0 +1,222 @@
+// blockfile.cpp - writing, restoring, checking and naming block files.
+#include "media/blockfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace media {
+namespace {
+
+// The whole header as it is written: at most 2 + 99 + 13 bytes.
+struct EncodedHeader {
+    uint8_t bytes[2 + MaxSourcePath + BlockHeaderFixedBytes - 2];
+    size_t size = 0;
+};
+
+void put16(uint8_t* out, uint16_t value) {
+    out[0] = static_cast<uint8_t>(value);
+    out[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void put32(uint8_t* out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint16_t get16(const uint8_t* in) { return static_cast<uint16_t>(in[0] | in[1] << 8); }
+
+uint32_t get32(const uint8_t* in) {
+    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+           static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+}
+
+// Lays out a header; a path longer than the readers accept is cut to MaxSourcePath.
+EncodedHeader encodeHeader(const char* sourcePath, uint16_t fileTime, uint16_t fileDate,
+                           int32_t offset, int32_t length, uint8_t compressed) {
+    EncodedHeader header;
+    size_t pathLength = std::min<size_t>(std::strlen(sourcePath), MaxSourcePath);
+    uint8_t* out = header.bytes;
+    put16(out, static_cast<uint16_t>(pathLength));
+    std::memcpy(out + 2, sourcePath, pathLength);
+    out += 2 + pathLength;
+    put16(out, fileTime);
+    put16(out + 2, fileDate);
+    put32(out + 4, static_cast<uint32_t>(offset));
+    put32(out + 8, static_cast<uint32_t>(length));
+    out[12] = compressed;
+    header.size = pathLength + BlockHeaderFixedBytes;
+    return header;
+}
+
+// A path byte that no DOS path holds.
+bool isControl(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+
+// Writes the block stored through unbuffered handles: -2 written, -1 failure.
+int16_t writeStored(const char* sourcePath, const char* blockPath, uint16_t fileTime,
+                    uint16_t fileDate, int32_t offset, int32_t length, uint8_t* sourceBuffer,
+                    size_t bufferSize) {
+    dos::Handle source;
+    if (dos::openHandle(sourcePath, dos::OpenRead, &source) != 0) return -1;
+    if (offset == 0) length = std::min(length, dos::handleLength(source));
+    dos::Handle block;
+    if (dos::createHandle(blockPath, dos::AttrNormal, &block) != 0) {
+        dos::closeHandle(source);
+        return -1;
+    }
+    EncodedHeader header = encodeHeader(sourcePath, fileTime, fileDate, offset, length, 0);
+    bool ok = dos::writeHandle(block, header.bytes, static_cast<uint32_t>(header.size)) ==
+              static_cast<int32_t>(header.size);
+    if (ok && length > 0)
+        ok = copyRange(source, block, offset, length, sourceBuffer, bufferSize) == 0;
+    dos::closeHandle(source);
+    if (dos::closeHandle(block) != 0) ok = false;
+    return ok ? -2 : -1;
+}
+
+// Copies the rest of a stream into another: 0, or -1 when a write falls short.
+int16_t copyRest(dos::Stream* from, dos::Stream* to) {
+    uint8_t chunk[4096];
+    while (size_t count = dos::streamRead(from, chunk, sizeof chunk))
+        if (dos::streamWrite(to, chunk, count) != count) return -1;
+    return dos::streamError(from) ? -1 : 0;
+}
+
+}  // namespace
+
+int16_t readBlockHeader(dos::Stream* block, BlockHeader* header) {
+    uint8_t fixed[BlockHeaderFixedBytes - 2];
+    if (dos::streamRead(block, fixed, 2) != 2) return -1;
+    uint16_t pathLength = get16(fixed);
+    if (pathLength > MaxSourcePath) return -1;
+    char path[MaxSourcePath + 1] = {};
+    if (dos::streamRead(block, path, pathLength) != pathLength) return -1;
+    for (uint16_t i = 0; i < pathLength; ++i)
+        if (isControl(static_cast<uint8_t>(path[i]))) return -1;
+    if (dos::streamRead(block, fixed, sizeof fixed) != sizeof fixed) return -1;
+    header->pathLength = pathLength;
+    std::memcpy(header->sourcePath, path, sizeof path);
+    header->fileTime = get16(fixed);
+    header->fileDate = get16(fixed + 2);
+    header->blockOffset = static_cast<int32_t>(get32(fixed + 4));
+    header->blockLength = static_cast<int32_t>(get32(fixed + 8));
+    header->compressed = fixed[12];
+    return 0;
+}
+
+int16_t writeBlock(BlockFileIo& io, const char* sourcePath, const char* blockPath,
+                   uint16_t fileTime, uint16_t fileDate, int16_t compress, int32_t offset,
+                   int32_t length, uint8_t* sourceBuffer, uint8_t* blockBuffer,
+                   size_t bufferSize) {
+    if (io.compressionCutoff >= 100 || compress == 0)
+        return writeStored(sourcePath, blockPath, fileTime, fileDate, offset, length,
+                           sourceBuffer, bufferSize);
+
+    dos::Stream source;
+    if (dos::streamOpen(&source, sourcePath, "rb") != 0) return -1;
+    dos::streamSetBuffer(&source, sourceBuffer, bufferSize);
+    if (offset == 0 && dos::streamSeek(&source, 0, dos::SeekEnd) == 0)
+        length = std::min(length, dos::streamTell(&source));
+    dos::Stream block;
+    if (dos::streamOpen(&block, blockPath, "wb") != 0) {
+        dos::streamClose(&source);
+        return -1;
+    }
+    dos::streamSetBuffer(&block, blockBuffer, bufferSize);
+    EncodedHeader header = encodeHeader(sourcePath, fileTime, fileDate, offset, length, 1);
+    int16_t result = 0;
+    if (dos::streamWrite(&block, header.bytes, header.size) != header.size) result = -1;
+    if (result == 0 && length > 0) {
+        result = media::compress(io.codec, &source, &block, static_cast<uint32_t>(offset),
+                                 static_cast<uint32_t>(length));
+        if (result == -2) {
+            // Compression did not pay: the stored block replaces the partial stream.
+            dos::streamClose(&block);
+            dos::streamClose(&source);
+            return writeStored(sourcePath, blockPath, fileTime, fileDate, offset, length,
+                               sourceBuffer, bufferSize);
+        }
+    }
+    if (dos::streamClose(&block) != 0) result = -1;
+    dos::streamClose(&source);
+    return result;
+}
+
+int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockPath,
+                     uint8_t* blockBuffer, uint8_t* targetBuffer, size_t bufferSize) {
+    dos::Stream block;
+    if (dos::streamOpen(&block, blockPath, "rb") != 0) return -1;
+    dos::streamSetBuffer(&block, blockBuffer, bufferSize);
+    BlockHeader header;
+    if (readBlockHeader(&block, &header) != 0) {
+        dos::streamClose(&block);
+        return -1;
+    }
+    // The first block restored of a file version starts a fresh file; the version's
+    // further blocks (same stamp) are written into it in place, in any order.
+    dos::FindData existing;
+    bool sameVersion =
+        dos::findFirst(targetPath, dos::AttrHidden | dos::AttrSystem, &existing) == 0 &&
+        existing.stamp.time == header.fileTime && existing.stamp.date == header.fileDate;
+    dos::Stream target;
+    if (dos::streamOpen(&target, targetPath, sameVersion ? "r+b" : "w+b") != 0) {
+        dos::streamClose(&block);
+        return -1;
+    }
+    dos::streamSetBuffer(&target, targetBuffer, bufferSize);
+    if (dos::streamSeek(&target, header.blockOffset, dos::SeekSet) != 0) {
+        dos::streamClose(&target);
+        dos::streamClose(&block);
+        return -1;
+    }
+    int16_t result = 0;
+    if (header.blockLength > 0)
+        result = header.compressed != 0 ? media::expand(io.codec, &block, &target)
+                                        : copyRest(&block, &target);
+    if (dos::streamClose(&target) != 0) result = -1;
+    dos::streamClose(&block);
+    dos::setFileStamp(targetPath, dos::DosStamp{header.fileTime, header.fileDate});
+    return result == 0 ? 0 : -1;
+}
+
+int16_t checkBlockHeader(BlockFileIo&, const char* blockPath, uint16_t fileTime,
+                         uint16_t fileDate, int32_t expectedOffset, int32_t expectedSize) {
+    dos::Stream block;
+    if (dos::streamOpen(&block, blockPath, "rb") != 0) return -1;
+    BlockHeader header;
+    int16_t read = readBlockHeader(&block, &header);
+    dos::streamClose(&block);
+    if (read != 0) return -1;
+    bool matches = header.fileTime == fileTime && header.fileDate == fileDate &&
+                   header.blockOffset == expectedOffset &&
+                   static_cast<int64_t>(expectedSize) - header.blockLength <= 1024;
+    return matches ? 0 : -1;
+}
+
+const char* readBlockName(const char* blockPath) {
+    static char name[MaxSourcePath + 1];
+    dos::Stream block;
+    if (dos::streamOpen(&block, blockPath, "rb") != 0) return nullptr;
+    BlockHeader header;
+    int16_t read = readBlockHeader(&block, &header);
+    dos::streamClose(&block);
+    if (read != 0) return nullptr;
+    std::memcpy(name, header.sourcePath, sizeof name);
+    return name;
+}
+
+int16_t copyRange(dos::Handle source, dos::Handle target, int32_t offset, int32_t length,
+                  uint8_t* buffer, size_t bufferSize) {
+    if (dos::seekHandle(source, offset, dos::SeekSet) != offset) return -1;
+    uint32_t remaining = length > 0 ? static_cast<uint32_t>(length) : 0;
+    while (remaining > 0) {
+        uint32_t want = static_cast<uint32_t>(std::min<size_t>(remaining, bufferSize));
+        int32_t got = dos::readHandle(source, buffer, want);
+        if (got < 0) return -1;  // a read error is no quiet end of the source
+        if (got == 0) return 0;  // the source is exhausted
+        if (dos::writeHandle(target, buffer, static_cast<uint32_t>(got)) != got) return -3;
+        remaining -= static_cast<uint32_t>(got);
+        if (static_cast<uint32_t>(got) < want) return 0;
+    }
+    return 0;
+}
+
+}  // namespace media

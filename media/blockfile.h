@@ -1,0 +1,102 @@
+// blockfile.h - one block of a backed-up file, stored as a file of its own on a backup
+// disk (a block file), and the operations on one block.
+//
+// Byte layout of a block file (integers little-endian, N = pathLength):
+//
+//   offset  size  field
+//   0       2     pathLength   N, bytes in sourcePath (unsigned; at most 99)
+//   2       N     sourcePath   full DOS path of the backed-up file, no terminating zero
+//   2+N     2     fileTime     DOS packed modification time of the backed-up file
+//   4+N     2     fileDate     DOS packed modification date
+//   6+N     4     blockOffset  byte offset of this block within the backed-up file
+//   10+N    4     blockLength  the block's length as asked by the writer (signed)
+//   14+N    1     compressed   0: the data is stored; otherwise an LZW stream (lzw.h)
+//   15+N    ...   data         stored: the block's bytes up to the end of the file;
+//                              compressed: the LZW stream up to its end code and padding
+//
+// A stored block's data runs to the end of the file: readers never limit it by
+// blockLength. For the block at offset 0 the writer clamps blockLength to the source
+// file's length; later blocks carry the length asked for even when the file holds
+// fewer bytes. See docs/block-file.md.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "media/lzw.h"
+#include "platform/dos.h"
+
+namespace media {
+
+// The most bytes of sourcePath any program writes or reads.
+constexpr uint16_t MaxSourcePath = 99;
+
+// The fixed part of the header: every field but sourcePath.
+constexpr uint32_t BlockHeaderFixedBytes = 15;
+
+// The largest block a backup writes: 300K.
+constexpr uint32_t MaxBlockBytes = 300 * 1024;
+
+// The size of each transfer buffer the programs lend to block operations.
+constexpr size_t TransferBufferSize = 16384;
+
+// The header of a block file as read from or written to the disk.
+struct BlockHeader {
+    uint16_t pathLength = 0;
+    char sourcePath[MaxSourcePath + 1] = {};  // zero-terminated
+    uint16_t fileTime = 0;
+    uint16_t fileDate = 0;
+    int32_t blockOffset = 0;
+    int32_t blockLength = 0;
+    uint8_t compressed = 0;
+};
+
+// The object every block operation goes through: the codec and the compression cutoff.
+struct BlockFileIo {
+    LzwCodec codec;
+    // writeBlock tries compression only while this is below 100. The command-line tools
+    // leave it at 100; tarnwick sets it to 0 at start-up.
+    int16_t compressionCutoff = 100;
+};
+
+// Writes one block of sourcePath as the block file blockPath (replacing any old one):
+// the header, then the bytes [offset, offset + length) of the source, compressed when
+// compress is nonzero and the cutoff allows it and compression pays, else stored.
+// Buffers: sourceBuffer for the file read, blockBuffer for the file written, each
+// bufferSize bytes. Result: >= 0 written compressed (the codec's percentage); -2
+// written stored; -1 failure (the block file may exist in part; the caller deletes it).
+int16_t writeBlock(BlockFileIo& io, const char* sourcePath, const char* blockPath,
+                   uint16_t fileTime, uint16_t fileDate, int16_t compress, int32_t offset,
+                   int32_t length, uint8_t* sourceBuffer, uint8_t* blockBuffer,
+                   size_t bufferSize);
+
+// Restores the block file blockPath into targetPath at the block's offset: a target
+// that exists with the header's time and date is updated in place, any other is
+// created or truncated first; the target ends with the header's time and date.
+// 0 on success; -1 when the block file cannot be opened or its header read whole, the
+// target cannot be opened or positioned. A damaged compressed stream is not reported.
+int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockPath,
+                     uint8_t* blockBuffer, uint8_t* targetBuffer, size_t bufferSize);
+
+// 0 when the header of blockPath has the expected time, date and offset and
+// expectedSize - blockLength is at most 1024; -1 otherwise or when it cannot be read.
+int16_t checkBlockHeader(BlockFileIo& io, const char* blockPath, uint16_t fileTime,
+                         uint16_t fileDate, int32_t expectedOffset, int32_t expectedSize);
+
+// The sourcePath stored in blockPath, zero-terminated, in a buffer owned by this
+// function and valid until its next call; nullptr when the file cannot be opened or
+// is no block file (shorter than its header, a pathLength above 99, a path holding
+// control characters).
+const char* readBlockName(const char* blockPath);
+
+// Reads the header of an open block file from its start. 0, or -1 when the file ends
+// inside the header or the header cannot be a block file's (see readBlockName).
+int16_t readBlockHeader(dos::Stream* block, BlockHeader* header);
+
+// Copies length bytes from the source handle at offset to the target handle at its
+// current position, through the buffer. 0 on success (also when the source ends
+// early); -1 when the source cannot be positioned or read; -3 when a write falls short.
+int16_t copyRange(dos::Handle source, dos::Handle target, int32_t offset, int32_t length,
+                  uint8_t* buffer, size_t bufferSize);
+
+}  // namespace media

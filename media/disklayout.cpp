@@ -1,0 +1,48 @@
+// disklayout.cpp - block file paths, marker files, blank disks and their preparation.
+#include "media/disklayout.h"
+
+#include "platform/dos.h"
+
+namespace media {
+namespace {
+
+std::string driveRoot(int drive) { return std::string(1, static_cast<char>('A' + drive)) + ":\\"; }
+
+}  // namespace
+
+std::string blockFilePath(int drive, int subdir, int32_t serial) {
+    return driveRoot(drive) + std::to_string(subdir) + "\\" + std::to_string(serial);
+}
+
+std::string markerFilePath(int drive, const char* catalogName, int16_t disk) {
+    return driveRoot(drive) + catalogName + "." + std::to_string(disk + 1);
+}
+
+int16_t isDiskBlank(int drive) {
+    dos::FindData found;
+    int result = dos::findFirst((driveRoot(drive) + "*.*").c_str(), dos::AttrDirectory, &found);
+    if (result == 0) return -1;
+    return result == -1 ? 0 : -2;
+}
+
+int16_t prepareNewDisk(DiskTable& table, int16_t disk, int drive, const char* catalogName) {
+    int16_t blank = isDiskBlank(drive);
+    if (blank != 0) return blank;
+    dos::Handle marker;
+    if (dos::createHandle(markerFilePath(drive, catalogName, disk).c_str(), dos::AttrNormal, &marker) != 0)
+        return -2;
+    if (dos::closeHandle(marker) != 0) return -2;
+    int16_t subdirs = measureDisk(table, disk, drive);
+    for (int subdir = 0; subdir < subdirs; ++subdir)
+        if (dos::makeDirectory((driveRoot(drive) + std::to_string(subdir)).c_str()) != 0) return -2;
+    return 0;
+}
+
+int16_t identifyDisk(int16_t disk, int drive, const char* catalogName) {
+    dos::FindData found;
+    int result = dos::findFirst(markerFilePath(drive, catalogName, disk).c_str(), dos::AttrNormal, &found);
+    if (result == 0) return 0;
+    return result == -1 ? -1 : -2;
+}
+
+}  // namespace media

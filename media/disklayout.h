@@ -1,0 +1,43 @@
+// disklayout.h - what a backup disk looks like and how tarnwick prepares and
+// recognises one.
+//
+// Layout of a backup disk (the root of the destination drive):
+//   marker file   <catalogName>.<N>, empty, normal attributes: the disk is disk N (disk
+//                 index + 1) of the set that belongs to the catalog <catalogName>
+//   0 ... n-1     numbered sub-directories (n = 12, 20 or 40 by the free space of the
+//                 blank disk) holding the block files
+//   <s>\<serial>  a block file: sub-directory s, named by the block's serial number, both
+//                 in decimal without leading zeros and without extension (A:\3\417)
+// See docs/backup-disk.md.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "media/disktable.h"
+
+namespace media {
+
+// The path of a block file: "A:\3\417" for drive 0, sub-directory 3, serial 417.
+std::string blockFilePath(int drive, int subdir, int32_t serial);
+
+// The path of the marker file of disk index `disk` in the root of the drive:
+// "A:\TARNWICK.3" for disk index 2 of the catalog TARNWICK.
+std::string markerFilePath(int drive, const char* catalogName, int16_t disk);
+
+// Whether the disk in the drive is blank: no ordinary file and no sub-directory in its
+// root (hidden and system files and the volume label do not count).
+// 0 blank, -1 not blank, -2 the drive could not be searched.
+int16_t isDiskBlank(int drive);
+
+// Prepares the blank disk in the drive as disk index `disk` of the set: its marker
+// file, then (when the disk has at least 322K free) the table entry and the numbered
+// sub-directories. 0 prepared (also when too small: the table then has no entry for
+// it), -1 not blank, -2 a file or directory could not be created.
+int16_t prepareNewDisk(DiskTable& table, int16_t disk, int drive, const char* catalogName);
+
+// Whether the disk in the drive is disk index `disk` of the catalog's set: 0 it is,
+// -1 it is not (wrong disk), -2 the drive could not be searched.
+int16_t identifyDisk(int16_t disk, int drive, const char* catalogName);
+
+}  // namespace media

@@ -1,0 +1,479 @@
+// lzw.cpp - the LZW codec over memory and chunked sources and sinks.
+//
+// The stream format is fixed (see lzw.h); how the dictionary is kept is not. The
+// compressor finds (prefix, byte) pairs in a flat open-addressed table of 16-bit codes
+// that checks each candidate against the code's key, so the one load each byte waits
+// for stays in the first-level cache. The expander
+// keeps, beside the prefix chain that defines every code's string, the place where
+// that string already stands in the output window, and copies it forward from there.
+// Codes whose chain could differ from what was written earlier (possible only in
+// damaged streams) and strings that have left the window are rebuilt through the
+// chain exactly as the format defines it, with its 4094-step limit.
+#include "media/lzw.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace media {
+
+namespace {
+
+// ---- Compressor dictionary ---------------------------------------------------------
+
+constexpr uint32_t TableBits = 15;  // 32768 slots for at most 7934 entries
+constexpr uint32_t TableSize = 1u << TableBits;
+
+// ---- Buffers -------------------------------------------------------------------------
+
+constexpr size_t OutFlushAt = 64 * 1024;    // compressed bytes gathered before a sink write
+constexpr size_t OutSlack = 16 * 1024;      // room for one 4096-byte segment's codes
+constexpr size_t WindowSize = 2 * 1024 * 1024;  // expander output window
+constexpr size_t WindowKeep = 512 * 1024;   // history kept when the window slides
+constexpr size_t WindowSlack = 4096 + 64;   // room for one string plus over-copy
+constexpr size_t CodeCount = 8192;
+constexpr uint32_t LongestString = LzwMaxChainSteps + 1;  // bytes one chain can give
+
+// The home slot of (prefix, byte). The byte's part comes from a table of scattered
+// values, so the prefix code - the only part that waits on the previous lookup - costs
+// one XOR on the way to the slot load.
+struct ByteSpread {
+    uint16_t value[256];
+    constexpr ByteSpread() : value() {
+        uint32_t x = 0x2545F491u;
+        for (int i = 0; i < 256; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            value[i] = static_cast<uint16_t>(x & (TableSize - 1));
+        }
+    }
+};
+constexpr ByteSpread byteSpread;
+
+void storeBigEndian64(uint8_t* out, uint64_t value) {
+    value = __builtin_bswap64(value);
+    std::memcpy(out, &value, 8);
+}
+
+uint64_t loadBigEndian64(const uint8_t* in) {
+    uint64_t value;
+    std::memcpy(&value, in, 8);
+    return __builtin_bswap64(value);
+}
+
+// Copies len bytes forward in 16-byte pieces; src + len <= dst, and up to 15 bytes
+// past either end may be touched (the window has slack for it).
+void copyForward(uint8_t* dst, const uint8_t* src, size_t len) {
+    for (size_t i = 0; i < len; i += 16) {
+        uint8_t piece[16];
+        std::memcpy(piece, src + i, 16);
+        std::memcpy(dst + i, piece, 16);
+    }
+}
+
+// The bit writer of the compressor: acc holds `bits` pending bits in its low end.
+struct BitWriter {
+    uint8_t* out;
+    uint64_t acc = 0;
+    unsigned bits = 0;
+
+    // Appends one code and writes out the whole bytes (8 bytes stored, fewer kept).
+    void put(uint32_t code, unsigned width) {
+        acc = (acc << width) | code;
+        bits += width;
+        storeBigEndian64(out, acc << (64 - bits));
+        out += bits >> 3;
+        bits &= 7;
+    }
+};
+
+// The memory source: one span of at most `max` bytes per call.
+struct MemorySource {
+    const uint8_t* data;
+    size_t size;
+    size_t used = 0;
+};
+
+ptrdiff_t memoryNext(void* context, size_t max, const uint8_t** data) {
+    auto* source = static_cast<MemorySource*>(context);
+    size_t n = std::min(max, source->size - source->used);
+    *data = source->data + source->used;
+    source->used += n;
+    return static_cast<ptrdiff_t>(n);
+}
+
+int vectorWrite(void* context, const uint8_t* data, size_t size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    out->insert(out->end(), data, data + size);
+    return 0;
+}
+
+void prepareCompressor(LzwCodec& codec) {
+    if (codec.slots.size() != TableSize) {
+        codec.slots.assign(TableSize, 0);
+        codec.entryKey.assign(CodeCount, 0);
+    }
+    if (codec.outBuffer.size() != OutFlushAt + OutSlack) {
+        codec.outBuffer.assign(OutFlushAt + OutSlack, 0);
+    }
+}
+
+// Empties the compressor's dictionary (slot value 0: no code).
+void clearSlots(uint16_t* slots) { std::memset(slots, 0, TableSize * sizeof(uint16_t)); }
+
+void prepareExpander(LzwCodec& codec) {
+    if (codec.prefix.size() != CodeCount) {
+        codec.prefix.resize(CodeCount);
+        codec.suffix.resize(CodeCount);
+        codec.offset.resize(CodeCount);
+        codec.length.resize(CodeCount);
+    }
+    // The chain tables start zeroed so that a damaged stream that names codes never
+    // entered rebuilds the same bytes on every run.
+    std::fill(codec.prefix.begin(), codec.prefix.end(), 0);
+    std::fill(codec.suffix.begin(), codec.suffix.end(), 0);
+    std::fill(codec.length.begin(), codec.length.end(), 0);
+    if (codec.window.size() != WindowSize) {
+        codec.window.assign(WindowSize, 0);
+    }
+}
+
+// The compressor's source reader: hands out spans, never more than `allowed` bytes.
+struct SpanReader {
+    LzwSource source;
+    uint64_t allowed;
+    uint64_t taken = 0;
+    const uint8_t* p = nullptr;
+    const uint8_t* end = nullptr;
+
+    // Fetches the next span: 1 got bytes, 0 at the end, -1 on a read error.
+    int fetch() {
+        if (taken >= allowed) {
+            return 0;
+        }
+        const uint8_t* data = nullptr;
+        ptrdiff_t n = source.next(source.context, allowed - taken, &data);
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            return 0;
+        }
+        p = data;
+        end = data + n;
+        taken += static_cast<uint64_t>(n);
+        return 1;
+    }
+};
+
+}  // namespace
+
+int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
+                       bool checkGain, LzwSink sink) {
+    prepareCompressor(codec);
+    uint16_t* const slots = codec.slots.data();
+    uint32_t* const entryKey = codec.entryKey.data();
+    clearSlots(slots);
+    uint8_t* const outBase = codec.outBuffer.data();
+    BitWriter writer{outBase};
+    uint64_t flushed = 0;  // bytes handed to the sink
+
+    auto flush = [&]() -> bool {
+        size_t n = static_cast<size_t>(writer.out - outBase);
+        if (n > 0 && sink.write(sink.context, outBase, n) != 0) {
+            return false;
+        }
+        flushed += n;
+        writer.out = outBase;
+        return true;
+    };
+    auto written = [&]() -> uint64_t {
+        return flushed + static_cast<uint64_t>(writer.out - outBase);
+    };
+
+    unsigned width = LzwMinWidth;
+    uint32_t highest = (1u << width) - 1;
+    uint32_t nextFree = LzwFirstFreeCode;
+    uint32_t cur = 0;
+    uint64_t index = 0;      // bytes coded so far = index of the next byte
+    uint64_t bytesRead = 0;  // as the format counts: coded bytes, plus the one past the limit
+    SpanReader reader{source, uint64_t{limit} + 1};
+
+    int got = limit == 0 ? 0 : reader.fetch();
+    if (got < 0) {
+        return LzwWriteFailed;
+    }
+    if (got > 0) {
+        cur = *reader.p++;
+        index = 1;
+        uint64_t nextCheck = LzwCheckInterval - 1;  // index whose reading makes a multiple
+        for (;;) {
+            if (reader.p == reader.end) {
+                got = reader.fetch();
+                if (got < 0) {
+                    return LzwWriteFailed;
+                }
+                if (got == 0) {
+                    break;
+                }
+            }
+            if (index == limit) {  // the byte past the limit was read, not coded
+                ++index;
+                break;
+            }
+            if (index == nextCheck) {
+                nextCheck += LzwCheckInterval;
+                if (checkGain && written() > index + 1) {
+                    return flush() ? LzwNoGain : LzwWriteFailed;
+                }
+            }
+            if (static_cast<size_t>(writer.out - outBase) >= OutFlushAt && !flush()) {
+                return LzwWriteFailed;
+            }
+            // One segment: up to the span's end, the limit or the next check point.
+            uint64_t room = std::min<uint64_t>({static_cast<uint64_t>(reader.end - reader.p),
+                                                uint64_t{limit} - index, nextCheck - index});
+            const uint8_t* q = reader.p;
+            const uint8_t* const segmentEnd = q + room;
+            while (q < segmentEnd) {
+                uint32_t byte = *q++;
+                uint32_t key = (cur << 8) | byte;
+                uint32_t slot = cur ^ byteSpread.value[byte];
+                uint32_t code;
+                while ((code = slots[slot]) != 0 && entryKey[code] != key) {
+                    slot = (slot + 1) & (TableSize - 1);
+                }
+                if (code != 0) {
+                    cur = code;
+                    continue;
+                }
+                slots[slot] = static_cast<uint16_t>(nextFree);
+                entryKey[nextFree] = key;
+                ++nextFree;
+                writer.put(cur, width);
+                cur = byte;
+                if (nextFree > highest) {
+                    if (width < LzwMaxWidth) {
+                        ++width;
+                        highest = (1u << width) - 1;
+                    } else {
+                        writer.put(LzwClearCode, width);
+                        width = LzwMinWidth;
+                        highest = (1u << width) - 1;
+                        nextFree = LzwFirstFreeCode;
+                        clearSlots(slots);
+                    }
+                }
+            }
+            index += room;
+            reader.p = segmentEnd;
+        }
+        bytesRead = index;
+        writer.put(cur, width);
+        if (nextFree == highest && width < LzwMaxWidth) {
+            ++width;  // the expander widens at this same point, one entry behind
+        }
+    }
+    writer.put(LzwEndCode, width);
+    for (int i = 0; i < 3; ++i) {
+        writer.put(0, width);
+    }
+    // Whole bytes only: the last partial byte of the padding is dropped (put() has
+    // already written every whole byte).
+    if (!flush()) {
+        return LzwWriteFailed;
+    }
+    uint32_t read32 = static_cast<uint32_t>(bytesRead);
+    if (read32 == 0) {
+        return 0;
+    }
+    uint32_t percent = static_cast<uint32_t>(flushed) * 100u / read32;
+    return static_cast<int16_t>(std::min<uint32_t>(percent, 32767));
+}
+
+int16_t expandSource(LzwCodec& codec, LzwSource source, LzwSink sink) {
+    prepareExpander(codec);
+    uint16_t* const prefix = codec.prefix.data();
+    uint8_t* const suffix = codec.suffix.data();
+    uint32_t* const offset = codec.offset.data();
+    uint16_t* const length = codec.length.data();
+    uint8_t* const win = codec.window.data();
+    size_t pos = 0;        // next output byte in the window
+    size_t flushedTo = 0;  // window bytes before this were handed to the sink
+
+    auto flush = [&]() -> bool {
+        if (pos > flushedTo && sink.write(sink.context, win + flushedTo, pos - flushedTo) != 0) {
+            return false;
+        }
+        flushedTo = pos;
+        return true;
+    };
+
+    // Bit reader: acc holds `bits` valid bits at its top (next bit is bit 63).
+    const uint8_t* p = nullptr;
+    const uint8_t* end = nullptr;
+    uint64_t acc = 0;
+    unsigned bits = 0;
+
+    unsigned width = LzwMinWidth;
+    uint32_t highest = (1u << width) - 1;
+    uint32_t nextFree = LzwFirstFreeCode;
+    bool firstCode = true;
+    uint32_t prev = 0;
+    uint8_t lastFirst = 0;
+    size_t lastPos = 0;  // where the previous code's bytes start in the window
+    uint8_t stack[LongestString + 1];
+
+    // Rebuilds a string through its prefix chain onto the window at pos.
+    auto rebuild = [&](uint32_t code) -> bool {
+        size_t n = 0;
+        int steps = 0;
+        while (code > 255) {
+            if (++steps > LzwMaxChainSteps) {
+                return false;
+            }
+            stack[n++] = suffix[code];
+            code = prefix[code];
+        }
+        stack[n++] = static_cast<uint8_t>(code);
+        while (n > 0) {
+            win[pos++] = stack[--n];
+        }
+        return true;
+    };
+    // Puts the string of a code that is a byte or a clean entry, or rebuilds it.
+    auto emit = [&](uint32_t code) -> bool {
+        if (code < 256) {
+            win[pos++] = static_cast<uint8_t>(code);
+            return true;
+        }
+        uint32_t len = code < nextFree ? length[code] : 0;
+        if (len == 0) {
+            return rebuild(code);
+        }
+        if (len > LongestString) {
+            return false;
+        }
+        copyForward(win + pos, win + offset[code], len);
+        pos += len;
+        return true;
+    };
+
+    for (;;) {
+        // Refill: eight bytes at once while they are there, else byte by byte.
+        if (end - p >= 8) {
+            acc |= loadBigEndian64(p) >> bits;
+            p += (63 - bits) >> 3;
+            bits |= 56;
+        } else if (bits < width) {
+            while (bits <= 56) {
+                if (p == end) {
+                    const uint8_t* data = nullptr;
+                    ptrdiff_t n = source.next(source.context, SIZE_MAX, &data);
+                    if (n <= 0) {
+                        break;  // end of the data, or a read error
+                    }
+                    p = data;
+                    end = data + n;
+                }
+                acc |= uint64_t{*p++} << (56 - bits);
+                bits += 8;
+            }
+            if (bits < width) {
+                flush();
+                return LzwBadStream;  // the stream ended before its end code
+            }
+        }
+        uint32_t code = static_cast<uint32_t>(acc >> (64 - width));
+        acc <<= width;
+        bits -= width;
+
+        if (code == LzwEndCode) {
+            return flush() ? 0 : LzwBadStream;
+        }
+        if (pos + WindowSlack > WindowSize) {
+            // Slide: hand the window to the sink, keep the last WindowKeep bytes.
+            if (!flush()) {
+                return LzwBadStream;
+            }
+            size_t shift = pos - WindowKeep;
+            std::memmove(win, win + shift, WindowKeep);
+            pos = WindowKeep;
+            flushedTo = WindowKeep;
+            lastPos -= shift;
+            for (size_t c = LzwFirstFreeCode; c < CodeCount; ++c) {
+                if (length[c] != 0) {
+                    if (offset[c] < shift) {
+                        length[c] = 0;  // gone from the window: rebuild from the chain
+                    } else {
+                        offset[c] -= static_cast<uint32_t>(shift);
+                    }
+                }
+            }
+        }
+        if (firstCode) {
+            firstCode = false;
+            lastFirst = static_cast<uint8_t>(code);
+            lastPos = pos;
+            win[pos++] = lastFirst;
+            prev = code;
+            continue;
+        }
+        if (code == LzwClearCode) {
+            firstCode = true;
+            width = LzwMinWidth;
+            highest = (1u << width) - 1;
+            nextFree = LzwFirstFreeCode;
+            continue;
+        }
+        size_t start = pos;
+        bool ok;
+        if (code < nextFree) {
+            ok = emit(code);
+        } else {  // the string being defined now: the previous one and its first byte
+            ok = emit(prev);
+            win[pos++] = lastFirst;
+        }
+        if (!ok) {
+            pos = start;
+            flush();
+            return LzwBadStream;
+        }
+        lastFirst = win[start];
+        if (nextFree <= highest) {
+            prefix[nextFree] = static_cast<uint16_t>(prev);
+            suffix[nextFree] = lastFirst;
+            // The new string stands in the window as the previous code's bytes and the
+            // first byte of this one; that copy is its true string only when the
+            // previous code's own string was (a byte or a clean entry).
+            bool clean = prev < 256 || (prev < nextFree && length[prev] != 0);
+            length[nextFree] = clean ? static_cast<uint16_t>(start - lastPos + 1) : 0;
+            offset[nextFree] = static_cast<uint32_t>(lastPos);
+            ++nextFree;
+            if (nextFree == highest && width < LzwMaxWidth) {
+                ++width;
+                highest = (1u << width) - 1;
+            }
+        }
+        prev = code;
+        lastPos = start;
+    }
+}
+
+int16_t compressBuffer(LzwCodec& codec, const uint8_t* data, size_t size, uint32_t limit,
+                       std::vector<uint8_t>* out, bool checkGain) {
+    out->clear();
+    MemorySource memory{data, size};
+    return compressSource(codec, LzwSource{&memory, memoryNext}, limit, checkGain,
+                          LzwSink{out, vectorWrite});
+}
+
+int16_t expandBuffer(LzwCodec& codec, const uint8_t* data, size_t size,
+                     std::vector<uint8_t>* out) {
+    out->clear();
+    MemorySource memory{data, size};
+    return expandSource(codec, LzwSource{&memory, memoryNext}, LzwSink{out, vectorWrite});
+}
+
+}  // namespace media

@@ -1,0 +1,191 @@
+// files.cpp - deleting and renaming files, making and removing directories.
+//
+// Every change goes through resolvePath (so it stays inside its drive), refuses
+// symbolic links and other system entries, checks that a virtual floppy can be
+// written and, for a new entry, that its directory has room, and afterwards tells the
+// floppy layer and the name cache that the drive changed.
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/internal.h"
+#include "platform/shelf.h"
+
+namespace dos {
+namespace {
+
+bool readOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+
+// Whether the directory is the current directory of its drive (DOS will not remove it).
+bool isCurrentDirectory(const DosPath& path) {
+    return driveCurrentNames(path.drive) == path.names;
+}
+
+// Room for one more entry in a directory of a floppy drive: 0, or -1 (access denied).
+int roomForEntry(int drive, const std::string& hostDir, bool isDirectory) {
+    if (isFloppyDrive(drive) && floppyRoomForEntry(drive, hostDir, isDirectory) != 0) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int removeFile(const char* path) {
+    Resolved where;
+    if (resolvePath(path, false, &where) != 0) return -1;
+    if (!where.exists) {
+        setLastError(ErrFileNotFound);
+        return -1;
+    }
+    if (!S_ISREG(where.info.st_mode) || readOnly(where.info)) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    if (checkDriveWritable(where.dos.drive) != 0) return -1;
+    int result = retryCritical(where.dos.drive, [&] { return unlink(where.hostPath.c_str()); });
+    int err = errno;
+    forgetFolderCache();
+    noteDriveChanged(where.dos.drive);
+    if (result != 0) {
+        setLastError(dosErrorOf(err));
+        return -1;
+    }
+    setLastError(0);
+    return 0;
+}
+
+int renameFile(const char* from, const char* to) {
+    Resolved source, target;
+    if (resolvePath(from, false, &source) != 0) return -1;
+    if (!source.exists) {
+        setLastError(ErrFileNotFound);
+        return -1;
+    }
+    if (!S_ISREG(source.info.st_mode)) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    if (resolvePath(to, false, &target) != 0) return -1;
+    if (target.dos.drive != source.dos.drive) {
+        setLastError(ErrNotSameDevice);
+        return -1;
+    }
+    bool same = target.exists && target.info.st_ino == source.info.st_ino &&
+                target.info.st_dev == source.info.st_dev;
+    if (target.isRoot ||
+        (target.exists && !same && (!S_ISREG(target.info.st_mode) || readOnly(target.info)))) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    int drive = source.dos.drive;
+    if (checkDriveWritable(drive) != 0) return -1;
+    if (!target.exists && target.hostDir != source.hostDir &&
+        roomForEntry(drive, target.hostDir, false) != 0)
+        return -1;
+    // Renaming a file onto its own host entry under another case: give it the new name.
+    std::string destination = same ? joinHost(target.hostDir, target.dos.names.back())
+                                   : target.hostPath;
+    int result = retryCritical(drive, [&] {
+        return rename(source.hostPath.c_str(), destination.c_str());
+    });
+    int err = errno;
+    forgetFolderCache();
+    noteDriveChanged(drive);
+    if (result != 0) {
+        setLastError(dosErrorOf(err));
+        return -1;
+    }
+    setLastError(0);
+    return 0;
+}
+
+int makeDirectory(const char* path) {
+    Resolved where;
+    if (resolvePath(path, false, &where) != 0) return -1;
+    if (where.exists || where.isRoot) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    int drive = where.dos.drive;
+    if (checkDriveWritable(drive) != 0) return -1;
+    if (roomForEntry(drive, where.hostDir, true) != 0) return -1;
+    int result = retryCritical(drive, [&] { return mkdir(where.hostPath.c_str(), 0777); });
+    int err = errno;
+    if (result == 0) {
+        noteNewEntry(where.hostDir, where.hostName);
+    } else {
+        forgetFolderCache();
+    }
+    noteDriveChanged(drive);
+    if (result != 0) {
+        setLastError(dosErrorOf(err));
+        return -1;
+    }
+    setLastError(0);
+    return 0;
+}
+
+int removeDirectory(const char* path) {
+    Resolved where;
+    if (resolvePath(path, false, &where) != 0) return -1;
+    if (!where.exists) {
+        setLastError(ErrPathNotFound);
+        return -1;
+    }
+    if (where.isRoot || !S_ISDIR(where.info.st_mode) || isCurrentDirectory(where.dos)) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    int drive = where.dos.drive;
+    if (checkDriveWritable(drive) != 0) return -1;
+    int result = retryCritical(drive, [&] { return rmdir(where.hostPath.c_str()); });
+    int err = errno;
+    forgetFolderCache();
+    noteDriveChanged(drive);
+    if (result != 0) {
+        setLastError(dosErrorOf(err));
+        return -1;
+    }
+    setLastError(0);
+    return 0;
+}
+
+int deleteAllFiles() {
+    int drive = currentDrive();
+    Resolved here;
+    std::string dirPath = std::string(1, static_cast<char>('A' + drive)) + ":.";
+    if (resolvePath(dirPath.c_str(), false, &here) != 0) return -1;
+    if (!here.exists || !S_ISDIR(here.info.st_mode)) {
+        setLastError(ErrPathNotFound);
+        return -1;
+    }
+    std::vector<FolderEntry> entries;
+    if (listFolder(here.hostPath, &entries) != 0) {
+        setLastError(dosErrorOf(errno));
+        return -1;
+    }
+    if (checkDriveWritable(drive) != 0) return -1;
+    size_t prefix = dosPathText(here.dos).size() + (here.isRoot ? 0 : 1);
+    int deleted = 0;
+    for (const FolderEntry& entry : entries) {
+        if (prefix + entry.dos.size() > static_cast<size_t>(MaxPath)) continue;  // not shown
+        std::string host = joinHost(here.hostPath, entry.host);
+        struct stat info;
+        if (lstat(host.c_str(), &info) != 0) continue;
+        if ((attributesOf(entry.host, host, info) &
+             (AttrHidden | AttrSystem | AttrReadOnly | AttrDirectory)) != 0)
+            continue;
+        if (retryCritical(drive, [&] { return unlink(host.c_str()); }) == 0) ++deleted;
+    }
+    forgetFolderCache();
+    noteDriveChanged(drive);
+    setLastError(0);
+    return deleted;
+}
+
+}  // namespace dos

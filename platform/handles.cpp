@@ -1,0 +1,348 @@
+// handles.cpp - DOS file handles over host file descriptors.
+//
+// A handle is an index into the table of open files (plus 5, since DOS keeps 0-4 for
+// its standard devices). Each open file remembers its drive, so that a write on a
+// virtual floppy is held to the room the disk has left and a device error goes to
+// the critical-error handler with the right drive, and whether it was written, so
+// that closing it flushes it to the medium while verify is on.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/internal.h"
+#include "platform/shelf.h"
+
+namespace dos {
+namespace {
+
+constexpr int firstHandle = 5;
+
+struct OpenFile {
+    int fd = -1;
+    int drive = -1;
+    bool canWrite = false;
+    bool written = false;
+};
+
+// Slots are never freed, only emptied, so a pointer to one stays valid while a
+// critical-error handler runs (and may open files of its own).
+std::vector<std::unique_ptr<OpenFile>> openFiles;
+
+OpenFile* fileOf(Handle handle) {
+    size_t index = static_cast<size_t>(handle - firstHandle);
+    if (handle < firstHandle || index >= openFiles.size() || openFiles[index]->fd < 0) {
+        setLastError(ErrInvalidHandle);
+        return nullptr;
+    }
+    return openFiles[index].get();
+}
+
+Handle addHandle(const OpenFile& file) {
+    for (size_t i = 0; i < openFiles.size(); ++i) {
+        if (openFiles[i]->fd < 0) {
+            *openFiles[i] = file;
+            return static_cast<Handle>(i) + firstHandle;
+        }
+    }
+    openFiles.push_back(std::make_unique<OpenFile>(file));
+    return static_cast<Handle>(openFiles.size() - 1) + firstHandle;
+}
+
+// Marks the file written: its archive bit reads set from now on.
+void markWritten(OpenFile* file) {
+    if (!file->written) forgetArchiveRecord(file->fd);
+    file->written = true;
+}
+
+// Opens a host file below a resolved path, through the critical-error handler.
+int openHost(const Resolved& where, int flags, mode_t mode) {
+    return retryCritical(where.dos.drive, [&] {
+        int fd;
+        do {
+            fd = open(where.hostPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+        } while (fd < 0 && errno == EINTR);
+        return fd;
+    });
+}
+
+// Makes a freshly opened descriptor blocking again and checks it is a regular file.
+int settle(int fd) {
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+int openHandle(const char* path, OpenMode mode, Handle* handle) {
+    Resolved where;
+    if (resolvePath(path, false, &where) != 0) return -1;
+    if (!where.exists) {
+        setLastError(ErrFileNotFound);
+        return -1;
+    }
+    bool write = mode == OpenWrite || mode == OpenReadWrite;
+    if (!S_ISREG(where.info.st_mode) || (write && (where.info.st_mode & S_IWUSR) == 0)) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    int flags = mode == OpenRead ? O_RDONLY : mode == OpenWrite ? O_WRONLY : O_RDWR;
+    int fd = openHost(where, flags, 0);
+    if (fd < 0 || settle(fd) < 0) {
+        setLastError(dosErrorOf(errno));
+        return -1;
+    }
+    OpenFile file;
+    file.fd = fd;
+    file.drive = where.dos.drive;
+    file.canWrite = write;
+    *handle = addHandle(file);
+    setLastError(0);
+    return 0;
+}
+
+int createHandle(const char* path, uint8_t attributes, Handle* handle) {
+    Resolved where;
+    if (resolvePath(path, false, &where) != 0) return -1;
+    if (where.isRoot || (where.exists && (!S_ISREG(where.info.st_mode) ||
+                                          (where.info.st_mode & S_IWUSR) == 0))) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    int drive = where.dos.drive;
+    if (checkDriveWritable(drive) != 0) return -1;
+    if (!where.exists && isFloppyDrive(drive) &&
+        floppyRoomForEntry(drive, where.hostDir, false) != 0) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    mode_t mode = (attributes & AttrReadOnly) ? 0444 : 0666;
+    int flags = O_RDWR | O_CREAT | (where.exists ? O_TRUNC : O_EXCL);
+    int fd = openHost(where, flags, mode);
+    int err = errno;
+    noteDriveChanged(drive);
+    if (fd >= 0 && !where.exists) noteNewEntry(where.hostDir, where.hostName);
+    if (fd < 0 || settle(fd) < 0) {
+        setLastError(dosErrorOf(fd < 0 ? err : errno));
+        return -1;
+    }
+    if (where.exists && (attributes & AttrReadOnly)) {
+        // Created over an existing file: it takes the attributes given, as on DOS.
+        fchmod(fd, where.info.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+    }
+    OpenFile file;
+    file.fd = fd;
+    file.drive = drive;
+    file.canWrite = true;
+    markWritten(&file);
+    *handle = addHandle(file);
+    setLastError(0);
+    return 0;
+}
+
+int32_t readHandle(Handle handle, void* buffer, uint32_t count) {
+    OpenFile* file = fileOf(handle);
+    if (file == nullptr) return -1;
+    if (count > INT32_MAX) count = INT32_MAX;
+    ssize_t got = retryCritical(file->drive, [&] {
+        ssize_t n;
+        do {
+            n = read(file->fd, buffer, count);
+        } while (n < 0 && errno == EINTR);
+        return n;
+    });
+    if (got < 0) {
+        setLastError(dosErrorOf(errno));
+        return -1;
+    }
+    setLastError(0);
+    return static_cast<int32_t>(got);
+}
+
+int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
+    OpenFile* file = fileOf(handle);
+    if (file == nullptr) return -1;
+    if (!file->canWrite) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    if (count > INT32_MAX) count = INT32_MAX;
+    if (count == 0) {
+        setLastError(0);
+        return 0;
+    }
+    if (checkDriveWritable(file->drive) != 0) return -1;
+    uint64_t allowed = count;
+    if (isFloppyDrive(file->drive)) {
+        // A floppy takes only what its clusters have room for: a full disk writes short.
+        struct stat info;
+        off_t position = lseek(file->fd, 0, SEEK_CUR);
+        if (fstat(file->fd, &info) != 0 || position < 0) {
+            setLastError(dosErrorOf(errno));
+            return -1;
+        }
+        uint64_t size = static_cast<uint64_t>(info.st_size);
+        uint64_t pos = static_cast<uint64_t>(position);
+        if (pos + count > size) {
+            uint64_t limit = size + floppyRoomToGrow(file->drive, size);
+            allowed = limit > pos ? std::min<uint64_t>(count, limit - pos) : 0;
+        }
+    }
+    const char* bytes = static_cast<const char*>(buffer);
+    uint64_t done = 0;
+    while (done < allowed) {
+        ssize_t n = retryCritical(file->drive, [&] {
+            ssize_t w;
+            do {
+                w = write(file->fd, bytes + done, allowed - done);
+            } while (w < 0 && errno == EINTR);
+            return w;
+        });
+        if (n < 0) {
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;  // a full disk
+            if (done == 0) {
+                setLastError(dosErrorOf(errno));
+                if (isFloppyDrive(file->drive)) noteDriveChanged(file->drive);
+                return -1;
+            }
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<uint64_t>(n);
+    }
+    if (done > 0) markWritten(file);
+    if (isFloppyDrive(file->drive)) floppyInvalidate(file->drive);
+    setLastError(0);
+    return static_cast<int32_t>(done);
+}
+
+int32_t seekHandle(Handle handle, int32_t offset, SeekFrom from) {
+    OpenFile* file = fileOf(handle);
+    if (file == nullptr) return -1;
+    int whence = from == SeekSet ? SEEK_SET : from == SeekCur ? SEEK_CUR : SEEK_END;
+    off_t result = lseek(file->fd, offset, whence);
+    if (result < 0 || result > INT32_MAX) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    setLastError(0);
+    return static_cast<int32_t>(result);
+}
+
+int32_t handleLength(Handle handle) {
+    OpenFile* file = fileOf(handle);
+    if (file == nullptr) return -1;
+    struct stat info;
+    if (fstat(file->fd, &info) != 0 || info.st_size > INT32_MAX) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    setLastError(0);
+    return static_cast<int32_t>(info.st_size);
+}
+
+int truncateHandle(Handle handle) {
+    OpenFile* file = fileOf(handle);
+    if (file == nullptr) return -1;
+    if (!file->canWrite) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    if (checkDriveWritable(file->drive) != 0) return -1;
+    off_t position = lseek(file->fd, 0, SEEK_CUR);
+    struct stat info;
+    if (position < 0 || fstat(file->fd, &info) != 0) {
+        setLastError(dosErrorOf(errno));
+        return -1;
+    }
+    if (isFloppyDrive(file->drive) && position > info.st_size &&
+        static_cast<uint64_t>(position - info.st_size) >
+            floppyRoomToGrow(file->drive, static_cast<uint64_t>(info.st_size))) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    if (retryCritical(file->drive, [&] { return ftruncate(file->fd, position); }) != 0) {
+        setLastError(dosErrorOf(errno));
+        return -1;
+    }
+    markWritten(file);
+    if (isFloppyDrive(file->drive)) floppyInvalidate(file->drive);
+    setLastError(0);
+    return 0;
+}
+
+int commitHandle(Handle handle) {
+    OpenFile* file = fileOf(handle);
+    if (file == nullptr) return -1;
+    if (retryCritical(file->drive, [&] { return fsync(file->fd); }) != 0) {
+        setLastError(dosErrorOf(errno));
+        return -1;
+    }
+    setLastError(0);
+    return 0;
+}
+
+int getHandleStamp(Handle handle, DosStamp* stamp) {
+    OpenFile* file = fileOf(handle);
+    if (file == nullptr) return -1;
+    struct stat info;
+    if (fstat(file->fd, &info) != 0) {
+        setLastError(dosErrorOf(errno));
+        return -1;
+    }
+    *stamp = stampFromHostTime(info.st_mtim.tv_sec);
+    setLastError(0);
+    return 0;
+}
+
+int setHandleStamp(Handle handle, DosStamp stamp) {
+    OpenFile* file = fileOf(handle);
+    if (file == nullptr) return -1;
+    if (checkDriveWritable(file->drive) != 0) return -1;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(hostTimeFromStamp(stamp));
+    times[1].tv_nsec = 0;
+    if (retryCritical(file->drive, [&] { return futimens(file->fd, times); }) != 0) {
+        setLastError(dosErrorOf(errno));
+        return -1;
+    }
+    setLastError(0);
+    return 0;
+}
+
+int closeHandle(Handle handle) {
+    OpenFile* file = fileOf(handle);
+    if (file == nullptr) return -1;
+    int result = 0;
+    int err = 0;
+    if (file->written && getVerify() &&
+        retryCritical(file->drive, [&] { return fsync(file->fd); }) != 0) {
+        result = -1;
+        err = errno;
+    }
+    if (close(file->fd) != 0 && result == 0 && errno != EINTR) {
+        result = -1;
+        err = errno;
+    }
+    int drive = file->drive;
+    bool written = file->written;
+    *file = OpenFile();
+    if (written && isFloppyDrive(drive)) floppyInvalidate(drive);
+    setLastError(result == 0 ? 0 : dosErrorOf(err));
+    return result;
+}
+
+}  // namespace dos

@@ -1,0 +1,229 @@
+// names.cpp - host names shown as DOS 8.3 names.
+//
+// A host name that is a valid 8.3 name in any case shows in upper case. Any other
+// name shows under a mangled name derived from the host name alone: up to 4 valid
+// characters of its stem, '~', 3 base-36 characters of an FNV-1a hash of the whole
+// host name, and the first three valid characters of its last extension
+// ("Quarterly Report.xlsx" -> "QUAR~K3Z.XLS"). When two host names would show the
+// same DOS name, valid 8.3 names are served first, in host-name byte order, and the
+// later name is mangled instead; a mangled name that is taken is hashed again with a
+// salt (1, 2, ...) until it is free. Since upper-case letters sort before lower-case
+// ones, a host name that is exactly the upper-case DOS name always keeps it, which is
+// the fast path of lookupName. The last folder listed is kept, checked against the
+// folder's inode and modification time on every use.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/internal.h"
+
+namespace dos {
+namespace {
+
+struct FolderCache {
+    bool valid = false;
+    std::string dir;
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec modified = {};
+    std::vector<FolderEntry> entries;
+    std::unordered_map<std::string, std::string> byDos;  // DOS name -> host name
+};
+
+FolderCache cache;
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upperText(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) c = upper(c);
+    return out;
+}
+
+// FNV-1a over the host name, then the salt's bytes.
+uint32_t nameHash(const std::string& name, unsigned salt) {
+    uint32_t hash = 2166136261u;
+    auto mix = [&hash](unsigned char byte) {
+        hash ^= byte;
+        hash *= 16777619u;
+    };
+    for (char c : name) mix(static_cast<unsigned char>(c));
+    for (unsigned s = salt; s != 0; s >>= 8) mix(static_cast<unsigned char>(s & 0xFF));
+    return hash;
+}
+
+// Lists the folder into the cache (which it replaces). 0, or -1 with errno set.
+int scanFolder(const std::string& hostDir, const struct stat& folderInfo) {
+    cache.valid = false;
+    DIR* dir = opendir(hostDir.c_str());
+    if (dir == nullptr) return -1;
+    std::vector<std::string> names;
+    errno = 0;
+    while (struct dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        names.emplace_back(entry->d_name);
+    }
+    int readErrno = errno;
+    closedir(dir);
+    if (readErrno != 0) {
+        errno = readErrno;
+        return -1;
+    }
+    std::sort(names.begin(), names.end());
+
+    std::vector<std::string> dosNames(names.size());
+    std::unordered_set<std::string> taken;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!validShortName(names[i])) continue;
+        std::string dos = upperText(names[i]);
+        if (taken.insert(dos).second) dosNames[i] = dos;
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!dosNames[i].empty()) continue;
+        for (unsigned salt = 0; salt < 1000000; ++salt) {
+            std::string dos = mangledName(names[i], salt);
+            if (taken.insert(dos).second) {
+                dosNames[i] = dos;
+                break;
+            }
+        }
+    }
+
+    cache.entries.clear();
+    cache.byDos.clear();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (dosNames[i].empty()) continue;  // no free name at all: not shown
+        cache.byDos.emplace(dosNames[i], names[i]);
+        cache.entries.push_back({std::move(names[i]), std::move(dosNames[i])});
+    }
+    cache.dir = hostDir;
+    cache.device = folderInfo.st_dev;
+    cache.inode = folderInfo.st_ino;
+    cache.modified = folderInfo.st_mtim;
+    cache.valid = true;
+    return 0;
+}
+
+// Makes the cache hold the folder's current listing. 0, or -1 with errno set.
+int cacheFolder(const std::string& hostDir) {
+    struct stat info;
+    if (stat(hostDir.c_str(), &info) != 0) return -1;
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return -1;
+    }
+    if (cache.valid && cache.dir == hostDir && cache.device == info.st_dev &&
+        cache.inode == info.st_ino && cache.modified.tv_sec == info.st_mtim.tv_sec &&
+        cache.modified.tv_nsec == info.st_mtim.tv_nsec)
+        return 0;
+    return scanFolder(hostDir, info);
+}
+
+}  // namespace
+
+bool validNameChar(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return true;
+    if (c >= 'a' && c <= 'z') return true;
+    if (c >= '0' && c <= '9') return true;
+    return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
+}
+
+bool isDeviceName(const std::string& upperName) {
+    std::string stem = upperName.substr(0, upperName.find('.'));
+    static const char* const devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                          "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+    for (const char* device : devices)
+        if (stem == device) return true;
+    return false;
+}
+
+bool validShortName(const std::string& name) {
+    size_t dot = name.find('.');
+    std::string stem = name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    if (stem.empty() || stem.size() > 8) return false;
+    if (dot != std::string::npos && (ext.empty() || ext.size() > 3)) return false;
+    for (char c : stem)
+        if (!validNameChar(static_cast<unsigned char>(c))) return false;
+    for (char c : ext)
+        if (!validNameChar(static_cast<unsigned char>(c))) return false;
+    return !isDeviceName(upperText(name));
+}
+
+std::string mangledName(const std::string& hostName, unsigned salt) {
+    size_t start = hostName.find_first_not_of('.');
+    std::string base = start == std::string::npos ? std::string() : hostName.substr(start);
+    size_t dot = base.rfind('.');
+    std::string stemPart = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+    std::string extPart = dot == std::string::npos || dot == 0 ? std::string() : base.substr(dot + 1);
+
+    char name[13];
+    size_t length = 0;
+    for (char c : stemPart) {
+        if (length == 4) break;
+        if (validNameChar(static_cast<unsigned char>(c)) && c != '~') name[length++] = upper(c);
+    }
+    if (length == 0) name[length++] = '_';
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    uint32_t hash = nameHash(hostName, salt) % (36u * 36u * 36u);
+    name[length++] = '~';
+    name[length++] = digits[hash / (36 * 36)];
+    name[length++] = digits[(hash / 36) % 36];
+    name[length++] = digits[hash % 36];
+    size_t dotAt = length;
+    for (char c : extPart) {
+        if (length == dotAt + 4) break;
+        if (!validNameChar(static_cast<unsigned char>(c))) continue;
+        if (length == dotAt) name[length++] = '.';
+        name[length++] = upper(c);
+    }
+    return std::string(name, length);
+}
+
+int listFolder(const std::string& hostDir, std::vector<FolderEntry>* entries) {
+    if (cacheFolder(hostDir) != 0) return -1;
+    *entries = cache.entries;
+    return 0;
+}
+
+int lookupName(const std::string& hostDir, const std::string& dosName, std::string* hostName) {
+    if (validShortName(dosName)) {
+        struct stat info;
+        if (lstat(joinHost(hostDir, dosName).c_str(), &info) == 0) {
+            *hostName = dosName;
+            return 0;
+        }
+    }
+    if (cacheFolder(hostDir) != 0) return -2;
+    auto found = cache.byDos.find(dosName);
+    if (found == cache.byDos.end()) return -1;
+    *hostName = found->second;
+    return 0;
+}
+
+void forgetFolderCache() { cache.valid = false; }
+
+void noteNewEntry(const std::string& hostDir, const std::string& name) {
+    if (!cache.valid || cache.dir != hostDir) return;
+    // A name that no entry showed takes nothing from anyone: the rest stays as it is.
+    struct stat info;
+    if (stat(hostDir.c_str(), &info) != 0 || cache.byDos.count(name) != 0) {
+        cache.valid = false;
+        return;
+    }
+    FolderEntry entry{name, name};
+    auto at = std::lower_bound(cache.entries.begin(), cache.entries.end(), entry,
+                               [](const FolderEntry& a, const FolderEntry& b) { return a.host < b.host; });
+    cache.entries.insert(at, entry);
+    cache.byDos.emplace(name, name);
+    cache.modified = info.st_mtim;
+}
+
+}  // namespace dos

@@ -1,0 +1,381 @@
+// shelf.cpp - virtual floppy drives: the disk shelf and DOS free-space accounting.
+//
+// A shelf is a host folder. Each disk is a sub-folder holding exactly the disk's files;
+// the hidden record file ".shelf" beside them lists, one line each, the inserted disk
+// ("inserted NAME") and every disk's format, write protection and volume label
+// ("disk NAME FORMAT PROTECT LABEL..."). A disk folder without a record line is an
+// unprotected, unlabelled disk of the drive's default format, so a folder copied onto
+// the shelf by hand is a disk too.
+//
+// Free space is measured afresh on every question by walking the disk folder: every
+// file takes whole clusters, every sub-directory one cluster per cluster's worth of
+// 32-byte entries ("." and ".." included, at least one), the root directory a fixed
+// number of entries (the volume label is one of them) and no clusters.
+#include "platform/shelf.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/internal.h"
+
+namespace dos {
+namespace {
+
+constexpr FloppyFormat Formats[] = {
+    {360, 1024, 354, 112},
+    {720, 1024, 713, 112},
+    {1200, 512, 2371, 224},
+    {1440, 512, 2847, 224},
+    {2880, 1024, 2863, 240},
+};
+constexpr uint32_t EntryBytes = 32;
+constexpr size_t MaxLabel = 11;
+const char* const RecordName = ".shelf";
+
+struct DiskRecord {
+    std::string name;
+    int formatK = 1440;
+    bool writeProtected = false;
+    std::string label;
+};
+
+struct ShelfRecord {
+    std::string inserted;
+    std::vector<DiskRecord> disks;
+};
+
+// The shelf folder of a virtual floppy drive, or empty.
+std::string shelfFolder(int drive) {
+    const DriveEntry* entry = driveEntry(drive);
+    return entry != nullptr && entry->floppy ? entry->folder : std::string();
+}
+
+int defaultFormat(int drive) {
+    const DriveEntry* entry = driveEntry(drive);
+    return entry != nullptr ? entry->formatK : 1440;
+}
+
+// The folder without trailing slashes, so two spellings of one folder compare equal.
+std::string trimmedFolder(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The names in a host folder (without "." and ".."), sorted bytewise.
+std::vector<std::string> folderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return names;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A disk name must be a plain folder name on the shelf.
+bool validDiskName(const std::string& name) {
+    return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos &&
+           name.find_first_of(" \t\n") == std::string::npos;
+}
+
+ShelfRecord readRecord(const std::string& shelf) {
+    ShelfRecord record;
+    std::ifstream in(shelf + "/" + RecordName);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string word;
+        fields >> word;
+        if (word == "inserted") {
+            fields >> record.inserted;
+        } else if (word == "disk") {
+            DiskRecord disk;
+            int protect = 0;
+            fields >> disk.name >> disk.formatK >> protect;
+            std::getline(fields >> std::ws, disk.label);
+            disk.writeProtected = protect != 0;
+            if (validDiskName(disk.name) && floppyFormat(disk.formatK) != nullptr)
+                record.disks.push_back(disk);
+        }
+    }
+    return record;
+}
+
+// Writes the record beside the disks (a new file renamed over the old). 0 or -1.
+int writeRecord(const std::string& shelf, const ShelfRecord& record) {
+    std::string path = shelf + "/" + RecordName;
+    std::string temp = path + ".new";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        if (!record.inserted.empty()) out << "inserted " << record.inserted << "\n";
+        for (const DiskRecord& disk : record.disks)
+            out << "disk " << disk.name << " " << disk.formatK << " "
+                << (disk.writeProtected ? 1 : 0) << " " << disk.label << "\n";
+        if (!out.flush()) return -1;
+    }
+    return std::rename(temp.c_str(), path.c_str()) == 0 ? 0 : -1;
+}
+
+// The record of a disk; a disk folder without one gets the drive's defaults.
+DiskRecord diskRecord(const ShelfRecord& record, const std::string& name, int drive) {
+    for (const DiskRecord& disk : record.disks)
+        if (disk.name == name) return disk;
+    DiskRecord disk;
+    disk.name = name;
+    disk.formatK = defaultFormat(drive);
+    return disk;
+}
+
+// Updates (or adds) a disk's line.
+void putDisk(ShelfRecord* record, const DiskRecord& disk) {
+    for (DiskRecord& existing : record->disks)
+        if (existing.name == disk.name) {
+            existing = disk;
+            return;
+        }
+    record->disks.push_back(disk);
+}
+
+uint64_t clustersFor(uint64_t bytes, uint32_t bytesPerCluster) {
+    return (bytes + bytesPerCluster - 1) / bytesPerCluster;
+}
+
+// Clusters a directory with this many entries ("." and ".." included) takes.
+uint64_t directoryClusters(uint64_t entries, uint32_t bytesPerCluster) {
+    return std::max<uint64_t>(1, clustersFor(entries * EntryBytes, bytesPerCluster));
+}
+
+// Clusters used by the files and sub-directories below a host folder.
+uint64_t usedClusters(const std::string& folder, const FloppyFormat& format) {
+    uint64_t used = 0;
+    for (const std::string& name : folderNames(folder)) {
+        std::string path = folder + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISREG(st.st_mode)) {
+            used += clustersFor(static_cast<uint64_t>(st.st_size), format.bytesPerCluster);
+        } else if (S_ISDIR(st.st_mode)) {
+            used += directoryClusters(folderNames(path).size() + 2, format.bytesPerCluster);
+            used += usedClusters(path, format);
+        }
+    }
+    return used;
+}
+
+// The inserted disk of a floppy drive: its folder, format and record. 0, or -1 when
+// the drive has no disk in it.
+struct Inserted {
+    std::string root;
+    const FloppyFormat* format = nullptr;
+    DiskRecord disk;
+};
+
+int insertedDisk(int drive, Inserted* out) {
+    std::string shelf = shelfFolder(drive);
+    if (shelf.empty()) return -1;
+    ShelfRecord record = readRecord(shelf);
+    if (record.inserted.empty()) return -1;
+    std::string root = shelf + "/" + record.inserted;
+    if (!isDirectory(root)) return -1;
+    out->disk = diskRecord(record, record.inserted, drive);
+    out->format = floppyFormat(out->disk.formatK);
+    out->root = root;
+    return out->format != nullptr ? 0 : -1;
+}
+
+uint64_t freeClusters(const std::string& root, const FloppyFormat& format) {
+    uint64_t used = usedClusters(root, format);
+    return used >= format.totalClusters ? 0 : format.totalClusters - used;
+}
+
+uint32_t freeKOf(const std::string& root, const FloppyFormat& format) {
+    return static_cast<uint32_t>(freeClusters(root, format) * format.bytesPerCluster / 1024);
+}
+
+// The first ordinary file of a disk's root (the marker file of a backup disk).
+std::string markerOf(const std::string& root) {
+    for (const std::string& name : folderNames(root)) {
+        struct stat st;
+        if (name[0] != '.' && lstat((root + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return name;
+    }
+    return std::string();
+}
+
+// Reads the shelf of a floppy drive for a change; -1 when the drive is no floppy.
+int openShelf(int drive, std::string* shelf, ShelfRecord* record) {
+    *shelf = shelfFolder(drive);
+    if (shelf->empty()) return -1;
+    *record = readRecord(*shelf);
+    return 0;
+}
+
+}  // namespace
+
+const FloppyFormat* floppyFormat(int sizeK) {
+    for (const FloppyFormat& format : Formats)
+        if (format.sizeK == sizeK) return &format;
+    return nullptr;
+}
+
+int shelfList(int drive, std::vector<ShelfDisk>* disks) {
+    std::string shelf;
+    ShelfRecord record;
+    if (openShelf(drive, &shelf, &record) != 0) return -1;
+    disks->clear();
+    for (const std::string& name : folderNames(shelf)) {
+        std::string root = shelf + "/" + name;
+        if (!validDiskName(name) || !isDirectory(root)) continue;
+        DiskRecord disk = diskRecord(record, name, drive);
+        const FloppyFormat* format = floppyFormat(disk.formatK);
+        if (format == nullptr) continue;
+        ShelfDisk shown;
+        shown.name = name;
+        shown.formatK = disk.formatK;
+        shown.writeProtected = disk.writeProtected;
+        shown.label = disk.label;
+        shown.freeK = freeKOf(root, *format);
+        shown.marker = markerOf(root);
+        shown.inserted = name == record.inserted;
+        disks->push_back(shown);
+    }
+    return 0;
+}
+
+int shelfInsert(int drive, const std::string& name) {
+    std::string shelf;
+    ShelfRecord record;
+    if (openShelf(drive, &shelf, &record) != 0) return -1;
+    if (!validDiskName(name) || !isDirectory(shelf + "/" + name)) return -1;
+    record.inserted = name;
+    return writeRecord(shelf, record);
+}
+
+int shelfNew(int drive, int formatK, std::string* name) {
+    std::string shelf;
+    ShelfRecord record;
+    if (openShelf(drive, &shelf, &record) != 0) return -1;
+    DiskRecord disk;
+    disk.formatK = formatK == 0 ? defaultFormat(drive) : formatK;
+    if (floppyFormat(disk.formatK) == nullptr) return -1;
+    if (mkdir(shelf.c_str(), 0777) != 0 && !isDirectory(shelf)) return -1;
+    for (int number = 1; number <= 9999 && disk.name.empty(); ++number) {
+        char candidate[16];
+        std::snprintf(candidate, sizeof candidate, "DISK%02d", number);
+        if (mkdir((shelf + "/" + candidate).c_str(), 0777) == 0) disk.name = candidate;
+    }
+    if (disk.name.empty()) return -1;
+    putDisk(&record, disk);
+    record.inserted = disk.name;
+    if (writeRecord(shelf, record) != 0) return -1;
+    *name = disk.name;
+    return 0;
+}
+
+int shelfEject(int drive) {
+    std::string shelf;
+    ShelfRecord record;
+    if (openShelf(drive, &shelf, &record) != 0) return -1;
+    record.inserted.clear();
+    return writeRecord(shelf, record);
+}
+
+int shelfProtect(int drive, const std::string& name, bool on) {
+    std::string shelf;
+    ShelfRecord record;
+    if (openShelf(drive, &shelf, &record) != 0) return -1;
+    if (!validDiskName(name) || !isDirectory(shelf + "/" + name)) return -1;
+    DiskRecord disk = diskRecord(record, name, drive);
+    disk.writeProtected = on;
+    putDisk(&record, disk);
+    return writeRecord(shelf, record);
+}
+
+int shelfLabel(int drive, const std::string& name, const std::string& text) {
+    std::string shelf;
+    ShelfRecord record;
+    if (openShelf(drive, &shelf, &record) != 0) return -1;
+    if (!validDiskName(name) || !isDirectory(shelf + "/" + name)) return -1;
+    if (text.size() > MaxLabel || text.find('\n') != std::string::npos) return -1;
+    DiskRecord disk = diskRecord(record, name, drive);
+    disk.label.clear();
+    for (char c : text) disk.label += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // A label takes a root entry: the root must have one free when a label is new.
+    if (!text.empty() && diskRecord(record, name, drive).label.empty()) {
+        const FloppyFormat* format = floppyFormat(disk.formatK);
+        if (folderNames(shelf + "/" + name).size() + 1 > format->rootEntries) return -1;
+    }
+    putDisk(&record, disk);
+    return writeRecord(shelf, record);
+}
+
+std::string floppyLabel(int drive) {
+    Inserted disk;
+    return insertedDisk(drive, &disk) == 0 ? disk.disk.label : std::string();
+}
+
+std::string floppyDiskRoot(int drive) {
+    Inserted disk;
+    return insertedDisk(drive, &disk) == 0 ? disk.root : std::string();
+}
+
+int floppyDiskFree(int drive, DiskFree* info) {
+    Inserted disk;
+    if (insertedDisk(drive, &disk) != 0) return -1;
+    info->availableClusters = static_cast<uint32_t>(freeClusters(disk.root, *disk.format));
+    info->totalClusters = disk.format->totalClusters;
+    info->bytesPerSector = 512;
+    info->sectorsPerCluster = disk.format->bytesPerCluster / 512;
+    return 0;
+}
+
+int floppyWritable(int drive) {
+    Inserted disk;
+    if (insertedDisk(drive, &disk) != 0) return -1;
+    return disk.disk.writeProtected ? -2 : 0;
+}
+
+uint64_t floppyRoomToGrow(int drive, uint64_t oldSize) {
+    Inserted disk;
+    if (insertedDisk(drive, &disk) != 0) return 0;
+    uint32_t cluster = disk.format->bytesPerCluster;
+    uint64_t slack = clustersFor(oldSize, cluster) * cluster - oldSize;
+    return slack + freeClusters(disk.root, *disk.format) * cluster;
+}
+
+int floppyRoomForEntry(int drive, const std::string& hostDirectory, bool isDirectory) {
+    Inserted disk;
+    if (insertedDisk(drive, &disk) != 0) return -1;
+    const FloppyFormat& format = *disk.format;
+    uint64_t entries = folderNames(hostDirectory).size();
+    uint64_t needed = isDirectory ? 1 : 0;  // the new directory's own first cluster
+    if (trimmedFolder(hostDirectory) == trimmedFolder(disk.root)) {
+        uint64_t rootUsed = entries + (disk.disk.label.empty() ? 0 : 1);
+        if (rootUsed + 1 > format.rootEntries) return -1;
+    } else {
+        needed += directoryClusters(entries + 3, format.bytesPerCluster) -
+                  directoryClusters(entries + 2, format.bytesPerCluster);
+    }
+    return freeClusters(disk.root, format) >= needed ? 0 : -1;
+}
+
+void floppyInvalidate(int) {
+    // Nothing is cached: every question measures the disk afresh.
+}
+
+}  // namespace dos

@@ -1,0 +1,178 @@
+// Virtual floppy drives: DOS free space per format, capacity on every write, the root
+// entry limit, write protection, no disk, and the shelf's own commands.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/shelf.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int DriveA = 0;
+
+class ShelfTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("shelf_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "c");
+        std::string drives = "A=floppy:" + (root / "shelf").string() + ";C=" + (root / "c").string();
+        std::string error;
+        ASSERT_EQ(dos::loadDriveTable(drives.c_str(), (root / "c").string(), &error), 0) << error;
+        dos::setCriticalErrorHandler(nullptr);
+    }
+    void TearDown() override {
+        dos::setCriticalErrorHandler(nullptr);
+        fs::remove_all(root);
+    }
+
+    // Inserts a new blank disk of the format.
+    void newDisk(int formatK) {
+        std::string name;
+        ASSERT_EQ(dos::shelfNew(DriveA, formatK, &name), 0);
+    }
+
+    uint32_t freeK() {
+        dos::DiskFree info;
+        EXPECT_EQ(dos::getDiskFree(DriveA, &info), 0);
+        return info.availableClusters * info.sectorsPerCluster * info.bytesPerSector / 1024;
+    }
+
+    // Writes a file of that many bytes; the bytes written.
+    int32_t writeFile(const char* path, uint32_t bytes) {
+        dos::Handle handle;
+        if (dos::createHandle(path, dos::AttrNormal, &handle) != 0) return -1;
+        std::vector<char> data(bytes, 'x');
+        int32_t written = bytes == 0 ? 0 : dos::writeHandle(handle, data.data(), bytes);
+        dos::closeHandle(handle);
+        return written;
+    }
+
+    fs::path root;
+};
+
+TEST_F(ShelfTest, BlankDisksShowTheFreeSpaceOfTheirFormat) {
+    const std::pair<int, uint32_t> cases[] = {{360, 354}, {720, 713}, {1200, 1185}, {1440, 1423}, {2880, 2863}};
+    for (auto [format, expected] : cases) {
+        newDisk(format);
+        EXPECT_EQ(freeK(), expected) << format;
+        std::vector<dos::ShelfDisk> disks;
+        ASSERT_EQ(dos::shelfList(DriveA, &disks), 0);
+        EXPECT_EQ(disks.back().freeK, expected) << format;
+        EXPECT_TRUE(disks.back().inserted);
+    }
+}
+
+TEST_F(ShelfTest, FilesAndDirectoriesTakeWholeClusters) {
+    newDisk(1440);  // 512-byte clusters, 2847 of them
+    ASSERT_EQ(writeFile("A:\\ONE", 1), 1);
+    EXPECT_EQ(freeK(), 2846u * 512 / 1024);
+    ASSERT_EQ(writeFile("A:\\TWO", 513), 513);  // two clusters
+    EXPECT_EQ(freeK(), 2844u * 512 / 1024);
+    ASSERT_EQ(dos::makeDirectory("A:\\0"), 0);  // one cluster for "." and ".."
+    EXPECT_EQ(freeK(), 2843u * 512 / 1024);
+    // A 512-byte cluster holds 16 entries: "." , ".." and 14 files fill the first.
+    for (int i = 0; i < 14; ++i) ASSERT_EQ(writeFile(("A:\\0\\" + std::to_string(i)).c_str(), 0), 0);
+    EXPECT_EQ(freeK(), 2843u * 512 / 1024);
+    ASSERT_EQ(writeFile("A:\\0\\14", 0), 0);  // the 17th entry needs a second cluster
+    EXPECT_EQ(freeK(), 2842u * 512 / 1024);
+}
+
+TEST_F(ShelfTest, AWriteThatOverflowsComesBackShortAndLeavesTheDiskConsistent) {
+    newDisk(360);  // 354 clusters of 1024 bytes
+    dos::Handle handle;
+    ASSERT_EQ(dos::createHandle("A:\\BIG", dos::AttrNormal, &handle), 0);
+    std::vector<char> data(400000, 'y');
+    EXPECT_EQ(dos::writeHandle(handle, data.data(), 100), 100);
+    EXPECT_EQ(dos::writeHandle(handle, data.data(), 400000), 354 * 1024 - 100);
+    EXPECT_EQ(dos::writeHandle(handle, data.data(), 1), 0);
+    EXPECT_EQ(dos::closeHandle(handle), 0);
+    EXPECT_EQ(freeK(), 0u);
+    dos::FindData found;
+    ASSERT_EQ(dos::findFirst("A:\\BIG", dos::AttrNormal, &found), 0);
+    EXPECT_EQ(found.size, 354u * 1024);
+    // Freeing the file gives the whole disk back.
+    ASSERT_EQ(dos::removeFile("A:\\BIG"), 0);
+    EXPECT_EQ(freeK(), 354u);
+}
+
+TEST_F(ShelfTest, TheRootDirectoryHoldsAFixedNumberOfEntries) {
+    newDisk(720);  // 112 root entries
+    std::vector<dos::ShelfDisk> disks;
+    ASSERT_EQ(dos::shelfList(DriveA, &disks), 0);
+    ASSERT_EQ(dos::shelfLabel(DriveA, disks[0].name, "backup"), 0);  // takes one entry
+    for (int i = 0; i < 111; ++i) ASSERT_EQ(writeFile(("A:\\F" + std::to_string(i)).c_str(), 0), 0) << i;
+    EXPECT_EQ(writeFile("A:\\ONEMORE", 0), -1);
+    EXPECT_EQ(dos::makeDirectory("A:\\DIR"), -1);
+    EXPECT_EQ(dos::floppyLabel(DriveA), "BACKUP");
+}
+
+TEST_F(ShelfTest, WriteProtectionReachesTheHandlerAsCodeZero) {
+    newDisk(1440);
+    std::vector<dos::ShelfDisk> disks;
+    ASSERT_EQ(dos::shelfList(DriveA, &disks), 0);
+    ASSERT_EQ(dos::shelfProtect(DriveA, disks[0].name, true), 0);
+    std::vector<int> codes;
+    dos::setCriticalErrorHandler([&](int code, int drive) {
+        codes.push_back(code);
+        EXPECT_EQ(drive, DriveA);
+        return dos::CriticalAnswer::Fail;
+    });
+    EXPECT_EQ(writeFile("A:\\X", 10), -1);
+    EXPECT_EQ(dos::makeDirectory("A:\\D"), -1);
+    EXPECT_EQ(codes, (std::vector<int>{dos::CritWriteProtect, dos::CritWriteProtect}));
+    // Retry after the tab is moved: the call goes through.
+    std::string name = disks[0].name;
+    dos::setCriticalErrorHandler([&](int, int) {
+        dos::shelfProtect(DriveA, name, false);
+        return dos::CriticalAnswer::Retry;
+    });
+    EXPECT_EQ(writeFile("A:\\X", 10), 10);
+}
+
+TEST_F(ShelfTest, AnEmptyDriveIsNotReady) {
+    newDisk(1440);
+    ASSERT_EQ(dos::shelfEject(DriveA), 0);
+    int seen = -1;
+    dos::setCriticalErrorHandler([&](int code, int) {
+        seen = code;
+        return dos::CriticalAnswer::Fail;
+    });
+    dos::FindData found;
+    EXPECT_EQ(dos::findFirst("A:\\*.*", dos::AttrDirectory, &found), -2);
+    EXPECT_EQ(seen, dos::CritNotReady);
+    dos::DiskFree info;
+    EXPECT_EQ(dos::getDiskFree(DriveA, &info), -1);
+}
+
+TEST_F(ShelfTest, DisksCanBeSwappedAndKeepTheirFiles) {
+    std::string first, second;
+    ASSERT_EQ(dos::shelfNew(DriveA, 720, &first), 0);
+    ASSERT_EQ(writeFile("A:\\TARNWICK.1", 0), 0);
+    ASSERT_EQ(dos::shelfNew(DriveA, 1440, &second), 0);
+    EXPECT_NE(first, second);
+    dos::FindData found;
+    EXPECT_EQ(dos::findFirst("A:\\*.*", dos::AttrDirectory, &found), -1);
+    ASSERT_EQ(dos::shelfInsert(DriveA, first), 0);
+    ASSERT_EQ(dos::findFirst("A:\\*.*", dos::AttrDirectory, &found), 0);
+    EXPECT_STREQ(found.name, "TARNWICK.1");
+    std::vector<dos::ShelfDisk> disks;
+    ASSERT_EQ(dos::shelfList(DriveA, &disks), 0);
+    ASSERT_EQ(disks.size(), 2u);
+    EXPECT_EQ(disks[0].marker, "TARNWICK.1");
+    EXPECT_EQ(disks[0].formatK, 720);
+    EXPECT_TRUE(disks[0].inserted);
+    EXPECT_FALSE(disks[1].inserted);
+    EXPECT_EQ(dos::shelfInsert(DriveA, "NOSUCH"), -1);
+    EXPECT_EQ(dos::shelfInsert(DriveA, "../c"), -1);
+}
+
+}  // namespace
