@@ -1,4 +1,8 @@
 // Tests of the box family, the beep and the critical-error box.
+#include <filesystem>
+#include <random>
+
+#include "platform/dos.h"
 #include "shell/application.h"
 #include "shell_fixture.h"
 
@@ -136,6 +140,30 @@ TEST_F(Boxes, ExceptionBoxEndsWithUsageAndCodeZero) {
     term.script({ui::KeySpace});
     EXPECT_EXIT(shell::exceptionBox("Out Of Directory Space"), ::testing::ExitedWithCode(0),
                 "MORVANTA Plus\\(TM\\) Version 1.01");
+}
+
+TEST_F(Boxes, ADriveNotReadyAsksThroughTheCriticalErrorBox) {
+    std::filesystem::path shelf = std::filesystem::temp_directory_path() /
+                                  ("boxes-shelf-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(shelf / "c");
+    std::string error;
+    ASSERT_EQ(dos::loadDriveTable(("A=floppy:" + shelf.string() + ";C=" + (shelf / "c").string())
+                                      .c_str(),
+                                  (shelf / "c").string(), &error),
+              0)
+        << error;
+    shell::installHandlers();
+    std::string text;
+    probe([&] { text = ui::textAt(11, 16, 48); });
+    // No disk in A: the box asks twice (a key retries), then Escape fails the call.
+    term.script({ui::KeyF9, ui::KeySpace, ui::KeyEscape});
+    dos::DiskFree free;
+    EXPECT_EQ(dos::getDiskFree(0, &free), -1);
+    EXPECT_NE(text.find("Drive Not Ready"), std::string::npos);
+    EXPECT_EQ(shell::HardwareAbortFlag, 1);
+    EXPECT_EQ(term.bells(), 2);
+    dos::setCriticalErrorHandler(nullptr);
+    std::filesystem::remove_all(shelf);
 }
 
 TEST_F(Boxes, RunningOutOfMemoryEndsThroughTheExceptionBox) {
