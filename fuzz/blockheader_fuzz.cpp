@@ -1,0 +1,43 @@
+// Fuzz target: reading a block file header from arbitrary bytes never reads or writes
+// out of bounds, and a header it accepts is one a reader can use.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "media/blockfile.h"
+#include "platform/dos.h"
+
+namespace {
+
+// A drive C: on a private temporary folder, set up once.
+bool setUp() {
+    static bool ready = [] {
+        std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("blockheader_fuzz_" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(folder);
+        std::string root = folder.string();
+        std::string drives = "C=" + root;
+        std::string error;
+        return dos::loadDriveTable(drives.c_str(), root, &error) == 0;
+    }();
+    return ready;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!setUp()) return 0;
+    dos::Handle handle;
+    if (dos::createHandle("C:\\BLOCK", dos::AttrNormal, &handle) != 0) return 0;
+    dos::writeHandle(handle, data, static_cast<uint32_t>(size));
+    dos::closeHandle(handle);
+    const char* name = media::readBlockName("C:\\BLOCK");
+    if (name != nullptr && std::strlen(name) > media::MaxSourcePath) __builtin_trap();
+    media::BlockFileIo io;
+    uint8_t a[media::TransferBufferSize], b[media::TransferBufferSize];
+    media::restoreBlock(io, "C:\\TARGET", "C:\\BLOCK", a, b, sizeof a);
+    return 0;
+}

@@ -1,0 +1,107 @@
+// The backup disk layout on virtual floppies: preparing blank disks of every format,
+// what counts as blank, recognising a disk by its marker file, block file paths.
+#include <gtest/gtest.h>
+
+#include "media/disklayout.h"
+#include "media_fixture.h"
+
+namespace media_test {
+namespace {
+
+class DiskLayoutTest : public MediaFixture {
+protected:
+    media::DiskTable table;
+};
+
+TEST_F(DiskLayoutTest, BlankDisksGetSubdirectoriesByTheirFreeSpace) {
+    struct Case {
+        int formatK;
+        int16_t subdirs, slots;
+    };
+    for (Case c : {Case{1440, 40, 14}, Case{2880, 40, 14}, Case{1200, 40, 14}, Case{720, 20, 30}, Case{360, 12, 30}}) {
+        insertBlankDisk(c.formatK);
+        int16_t disk = table.diskCount;
+        ASSERT_EQ(media::prepareNewDisk(table, disk, DriveA, "TARNWICK"), 0) << c.formatK;
+        EXPECT_EQ(table.diskCount, disk + 1);
+        for (int s = 0; s < c.subdirs - 1; ++s) EXPECT_EQ(table.subdirSlots[disk][s], c.slots) << c.formatK << " " << s;
+        EXPECT_EQ(table.subdirSlots[disk][c.subdirs - 1], 9999);
+        dos::FindData found;
+        std::string last = "A:\\" + std::to_string(c.subdirs - 1);
+        EXPECT_EQ(dos::findFirst(last.c_str(), dos::AttrDirectory, &found), 0) << c.formatK;
+        std::string beyond = "A:\\" + std::to_string(c.subdirs);
+        EXPECT_NE(dos::findFirst(beyond.c_str(), dos::AttrDirectory, &found), 0) << c.formatK;
+        EXPECT_EQ(media::identifyDisk(disk, DriveA, "TARNWICK"), 0);
+        // The free space recorded is what the blank disk showed.
+        EXPECT_GT(table.diskFreeK[disk], 300);
+    }
+}
+
+TEST_F(DiskLayoutTest, ADiskBelow322KIsRefusedAndOneAtExactly322KAccepted) {
+    for (auto [fillK, expectedSubdirs] : {std::pair{354 - 321, 0}, {354 - 322, 12}}) {
+        insertBlankDisk(360);  // 354K free, 1K clusters
+        // Fill with a hidden file: the disk still counts as blank.
+        std::vector<uint8_t> filler(static_cast<size_t>(fillK) * 1024, 0);
+        std::vector<dos::ShelfDisk> disks;
+        ASSERT_EQ(dos::shelfList(DriveA, &disks), 0);
+        std::ofstream(root / "shelf" / disks.back().name / ".FILL", std::ios::binary)
+            .write(reinterpret_cast<const char*>(filler.data()), static_cast<std::streamsize>(filler.size()));
+        int16_t before = table.diskCount;
+        ASSERT_EQ(media::prepareNewDisk(table, before, DriveA, "TARNWICK"), 0);
+        EXPECT_EQ(table.diskCount, before + (expectedSubdirs ? 1 : 0)) << fillK;
+        dos::FindData found;
+        EXPECT_EQ(dos::findFirst("A:\\11", dos::AttrDirectory, &found) == 0, expectedSubdirs == 12) << fillK;
+        // The marker file is written either way.
+        EXPECT_EQ(media::identifyDisk(before, DriveA, "TARNWICK"), 0);
+    }
+}
+
+TEST_F(DiskLayoutTest, OnlyOrdinaryFilesAndDirectoriesMakeADiskNotBlank) {
+    insertBlankDisk(1440);
+    std::vector<dos::ShelfDisk> disks;
+    ASSERT_EQ(dos::shelfList(DriveA, &disks), 0);
+    fs::path disk = root / "shelf" / disks[0].name;
+    EXPECT_EQ(media::isDiskBlank(DriveA), 0);
+    ASSERT_EQ(dos::shelfLabel(DriveA, disks[0].name, "LABEL"), 0);
+    std::ofstream(disk / ".HIDDEN") << "x";
+    EXPECT_EQ(media::isDiskBlank(DriveA), 0);
+    std::ofstream(disk / "FILE.TXT") << "x";
+    EXPECT_EQ(media::isDiskBlank(DriveA), -1);
+    EXPECT_EQ(media::prepareNewDisk(table, 0, DriveA, "TARNWICK"), -1);
+    fs::remove(disk / "FILE.TXT");
+    fs::create_directory(disk / "SUB");
+    EXPECT_EQ(media::isDiskBlank(DriveA), -1);
+    ASSERT_EQ(dos::shelfEject(DriveA), 0);
+    EXPECT_EQ(media::isDiskBlank(DriveA), -2);
+    EXPECT_EQ(media::identifyDisk(0, DriveA, "TARNWICK"), -2);
+}
+
+TEST_F(DiskLayoutTest, ADiskIsKnownOnlyByItsMarkerFile) {
+    insertBlankDisk(1440);
+    ASSERT_EQ(media::prepareNewDisk(table, 0, DriveA, "TARNWICK"), 0);
+    insertBlankDisk(720);
+    ASSERT_EQ(media::prepareNewDisk(table, 1, DriveA, "TARNWICK"), 0);
+    insertBlankDisk(720);
+    ASSERT_EQ(media::prepareNewDisk(table, 2, DriveA, "TARNWICK"), 0);  // TARNWICK.3
+    EXPECT_EQ(media::identifyDisk(2, DriveA, "TARNWICK"), 0);
+    EXPECT_EQ(media::identifyDisk(1, DriveA, "TARNWICK"), -1);
+    EXPECT_EQ(media::identifyDisk(2, DriveA, "OTHER"), -1);
+    EXPECT_EQ(table.diskCount, 3);
+}
+
+TEST_F(DiskLayoutTest, APreparedDiskThatCannotBeWrittenFailsWithMinusTwo) {
+    insertBlankDisk(1440);
+    std::vector<dos::ShelfDisk> disks;
+    ASSERT_EQ(dos::shelfList(DriveA, &disks), 0);
+    ASSERT_EQ(dos::shelfProtect(DriveA, disks[0].name, true), 0);
+    EXPECT_EQ(media::prepareNewDisk(table, 0, DriveA, "TARNWICK"), -2);
+    EXPECT_EQ(table.diskCount, 0);
+}
+
+TEST(BlockFilePath, NamesTheDriveSubdirectoryAndSerial) {
+    EXPECT_EQ(media::blockFilePath(0, 3, 417), "A:\\3\\417");
+    EXPECT_EQ(media::blockFilePath(1, 39, 0), "B:\\39\\0");
+    EXPECT_EQ(media::markerFilePath(0, "TARNWICK", 2), "A:\\TARNWICK.3");
+}
+
+}  // namespace
+}  // namespace media_test
