@@ -21,7 +21,7 @@ namespace {
 
 // ---- Compressor dictionary ---------------------------------------------------------
 
-constexpr uint32_t TableBits = 15;  // 32768 slots for at most 7934 entries
+constexpr uint32_t TableBits = 16;  // 65536 slots for at most 7934 entries: short probes
 constexpr uint32_t TableSize = 1u << TableBits;
 
 // ---- Buffers -------------------------------------------------------------------------
