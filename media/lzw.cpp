@@ -1,9 +1,10 @@
 // lzw.cpp - the LZW codec over memory and chunked sources and sinks.
 //
 // The stream format is fixed (see lzw.h); how the dictionary is kept is not. The
-// compressor finds (prefix, byte) pairs in a flat open-addressed table of 16-bit codes
-// that checks each candidate against the code's key, so the one load each byte waits
-// for stays in the first-level cache. The expander
+// compressor finds (prefix, byte) pairs in a flat open-addressed table of 16-bit codes,
+// sparse enough that nearly every lookup ends at its home slot, and checks a candidate
+// against the code's key beside the path: each byte waits on one XOR and one load. The
+// expander
 // keeps, beside the prefix chain that defines every code's string, the place where
 // that string already stands in the output window, and copies it forward from there.
 // Codes whose chain could differ from what was written earlier (possible only in
