@@ -254,8 +254,13 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
                 uint32_t key = (cur << 8) | byte;
                 uint32_t slot = cur ^ byteSpread.value[byte];
                 uint32_t code;
-                while ((code = slots[slot]) != 0 && entryKey[code] != key) {
-                    slot = (slot + 1) & (TableSize - 1);
+                if ((code = slots[slot]) != 0 && entryKey[code] != key) {
+                    // Collision: probe with a step of the key's own (odd, so every slot
+                    // is reached), which keeps runs of neighbouring codes apart.
+                    uint32_t step = ((key * 0x9E3779B1u) >> 20) | 1;
+                    do {
+                        slot = (slot + step) & (TableSize - 1);
+                    } while ((code = slots[slot]) != 0 && entryKey[code] != key);
                 }
                 if (code != 0) {
                     cur = code;
