@@ -1,9 +1,10 @@
 // lzw.cpp - the LZW codec over memory and chunked sources and sinks.
 //
 // The stream format is fixed (see lzw.h); how the dictionary is kept is not. The
-// compressor finds (prefix, byte) pairs in a flat open-addressed table of 16-bit codes
-// that checks each candidate against the code's key, so the one load each byte waits
-// for stays in the first-level cache. The expander
+// compressor finds (prefix, byte) pairs in a flat open-addressed table of 16-bit codes,
+// sparse enough that nearly every lookup ends at its home slot, and checks a candidate
+// against the code's key beside the path: each byte waits on one XOR and one load. The
+// expander
 // keeps, beside the prefix chain that defines every code's string, the place where
 // that string already stands in the output window, and copies it forward from there.
 // Codes whose chain could differ from what was written earlier (possible only in
@@ -21,7 +22,7 @@ namespace {
 
 // ---- Compressor dictionary ---------------------------------------------------------
 
-constexpr uint32_t TableBits = 15;  // 32768 slots for at most 7934 entries
+constexpr uint32_t TableBits = 16;  // 65536 slots for at most 7934 entries: short probes
 constexpr uint32_t TableSize = 1u << TableBits;
 
 // ---- Buffers -------------------------------------------------------------------------
@@ -29,6 +30,7 @@ constexpr uint32_t TableSize = 1u << TableBits;
 constexpr size_t OutFlushAt = 64 * 1024;    // compressed bytes gathered before a sink write
 constexpr size_t OutSlack = 16 * 1024;      // room for one 4096-byte segment's codes
 constexpr size_t WindowSize = 2 * 1024 * 1024;  // expander output window
+constexpr size_t WindowLiterals = 256;      // window[0, 256) holds the bytes 0..255
 constexpr size_t WindowKeep = 512 * 1024;   // history kept when the window slides
 constexpr size_t WindowSlack = 4096 + 64;   // room for one string plus over-copy
 constexpr size_t CodeCount = 8192;
@@ -62,10 +64,13 @@ uint64_t loadBigEndian64(const uint8_t* in) {
     return __builtin_bswap64(value);
 }
 
-// Copies len bytes forward in 16-byte pieces; src + len <= dst, and up to 15 bytes
-// past either end may be touched (the window has slack for it).
+// Copies len (>= 1) bytes forward in 16-byte pieces; src + len <= dst, and up to 15
+// bytes past either end may be touched (the window has slack for it).
 void copyForward(uint8_t* dst, const uint8_t* src, size_t len) {
-    for (size_t i = 0; i < len; i += 16) {
+    uint8_t first[16];
+    std::memcpy(first, src, 16);
+    std::memcpy(dst, first, 16);
+    for (size_t i = 16; i < len; i += 16) {
         uint8_t piece[16];
         std::memcpy(piece, src + i, 16);
         std::memcpy(dst + i, piece, 16);
@@ -136,6 +141,13 @@ void prepareExpander(LzwCodec& codec) {
     std::fill(codec.length.begin(), codec.length.end(), 0);
     if (codec.window.size() != WindowSize) {
         codec.window.assign(WindowSize, 0);
+    }
+    // A byte code is a one-byte string standing in the window's literal area, so that
+    // every code the expander copies takes the same path.
+    for (uint32_t c = 0; c < 256; ++c) {
+        codec.window[c] = static_cast<uint8_t>(c);
+        codec.offset[c] = c;
+        codec.length[c] = 1;
     }
 }
 
@@ -236,13 +248,19 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
                                                 uint64_t{limit} - index, nextCheck - index});
             const uint8_t* q = reader.p;
             const uint8_t* const segmentEnd = q + room;
+            BitWriter bits = writer;  // a local copy stays in registers
             while (q < segmentEnd) {
                 uint32_t byte = *q++;
                 uint32_t key = (cur << 8) | byte;
                 uint32_t slot = cur ^ byteSpread.value[byte];
                 uint32_t code;
-                while ((code = slots[slot]) != 0 && entryKey[code] != key) {
-                    slot = (slot + 1) & (TableSize - 1);
+                if ((code = slots[slot]) != 0 && entryKey[code] != key) {
+                    // Collision: probe with a step of the key's own (odd, so every slot
+                    // is reached), which keeps runs of neighbouring codes apart.
+                    uint32_t step = ((key * 0x9E3779B1u) >> 20) | 1;
+                    do {
+                        slot = (slot + step) & (TableSize - 1);
+                    } while ((code = slots[slot]) != 0 && entryKey[code] != key);
                 }
                 if (code != 0) {
                     cur = code;
@@ -251,14 +269,14 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
                 slots[slot] = static_cast<uint16_t>(nextFree);
                 entryKey[nextFree] = key;
                 ++nextFree;
-                writer.put(cur, width);
+                bits.put(cur, width);
                 cur = byte;
                 if (nextFree > highest) {
                     if (width < LzwMaxWidth) {
                         ++width;
                         highest = (1u << width) - 1;
                     } else {
-                        writer.put(LzwClearCode, width);
+                        bits.put(LzwClearCode, width);
                         width = LzwMinWidth;
                         highest = (1u << width) - 1;
                         nextFree = LzwFirstFreeCode;
@@ -266,6 +284,7 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
                     }
                 }
             }
+            writer = bits;
             index += room;
             reader.p = segmentEnd;
         }
@@ -299,8 +318,8 @@ int16_t expandSource(LzwCodec& codec, LzwSource source, LzwSink sink) {
     uint32_t* const offset = codec.offset.data();
     uint16_t* const length = codec.length.data();
     uint8_t* const win = codec.window.data();
-    size_t pos = 0;        // next output byte in the window
-    size_t flushedTo = 0;  // window bytes before this were handed to the sink
+    size_t pos = WindowLiterals;        // next output byte in the window
+    size_t flushedTo = WindowLiterals;  // window bytes before this went to the sink
 
     auto flush = [&]() -> bool {
         if (pos > flushedTo && sink.write(sink.context, win + flushedTo, pos - flushedTo) != 0) {
@@ -342,18 +361,11 @@ int16_t expandSource(LzwCodec& codec, LzwSource source, LzwSink sink) {
         }
         return true;
     };
-    // Puts the string of a code that is a byte or a clean entry, or rebuilds it.
+    // Copies the string of a byte or a clean entry from the window, or rebuilds it.
     auto emit = [&](uint32_t code) -> bool {
-        if (code < 256) {
-            win[pos++] = static_cast<uint8_t>(code);
-            return true;
-        }
         uint32_t len = code < nextFree ? length[code] : 0;
-        if (len == 0) {
-            return rebuild(code);
-        }
-        if (len > LongestString) {
-            return false;
+        if (len - 1 >= LongestString) {  // 0 (not clean) or too long for a chain
+            return len == 0 ? rebuild(code) : false;
         }
         copyForward(win + pos, win + offset[code], len);
         pos += len;
@@ -397,14 +409,14 @@ int16_t expandSource(LzwCodec& codec, LzwSource source, LzwSink sink) {
             if (!flush()) {
                 return LzwBadStream;
             }
-            size_t shift = pos - WindowKeep;
-            std::memmove(win, win + shift, WindowKeep);
-            pos = WindowKeep;
-            flushedTo = WindowKeep;
+            size_t shift = pos - WindowLiterals - WindowKeep;
+            std::memmove(win + WindowLiterals, win + pos - WindowKeep, WindowKeep);
+            pos = WindowLiterals + WindowKeep;
+            flushedTo = pos;
             lastPos -= shift;
             for (size_t c = LzwFirstFreeCode; c < CodeCount; ++c) {
                 if (length[c] != 0) {
-                    if (offset[c] < shift) {
+                    if (offset[c] < WindowLiterals + shift) {
                         length[c] = 0;  // gone from the window: rebuild from the chain
                     } else {
                         offset[c] -= static_cast<uint32_t>(shift);
@@ -447,7 +459,7 @@ int16_t expandSource(LzwCodec& codec, LzwSource source, LzwSink sink) {
             // The new string stands in the window as the previous code's bytes and the
             // first byte of this one; that copy is its true string only when the
             // previous code's own string was (a byte or a clean entry).
-            bool clean = prev < 256 || (prev < nextFree && length[prev] != 0);
+            bool clean = prev < nextFree && length[prev] != 0;
             length[nextFree] = clean ? static_cast<uint16_t>(start - lastPos + 1) : 0;
             offset[nextFree] = static_cast<uint32_t>(lastPos);
             ++nextFree;

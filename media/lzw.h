@@ -88,8 +88,8 @@ struct LzwSink {
 // state carries over to the next. One call at a time; not copyable in a useful way.
 struct LzwCodec {
     // Compressor dictionary: an open-addressed table of codes (0: empty slot) hashed by
-    // (prefix, byte), and per code its key prefix << 8 | byte. Only the small code table
-    // lies on the path from one byte's lookup to the next; the key check beside it is
+    // (prefix, byte), and per code its key prefix << 8 | byte. Only the code table lies
+    // on the path from one byte's lookup to the next; the key check beside it is
     // predicted.
     std::vector<uint16_t> slots;
     std::vector<uint32_t> entryKey;

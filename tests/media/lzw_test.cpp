@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -613,6 +614,78 @@ TEST_F(LzwTest, LongOutputAndFarBackStrings) {
     EXPECT_EQ(result, reference::compress(data, UINT32_MAX, &refOut, false));
     ASSERT_EQ(out, refOut);
     expectRoundTrip(out, data, "long");
+}
+
+// Sources that fail after some bytes and sinks that refuse writes: the calls fail with
+// -1, never report success over a short or lost stream.
+struct FailingSource {
+    const Bytes* data;
+    size_t used = 0;
+    size_t failAt;  // bytes handed out before the read error
+};
+
+ptrdiff_t failingNext(void* context, size_t max, const uint8_t** out) {
+    auto* source = static_cast<FailingSource*>(context);
+    if (source->used >= source->failAt) return -1;
+    size_t n = std::min({max, size_t{1000}, source->failAt - source->used,
+                         source->data->size() - source->used});
+    *out = source->data->data() + source->used;
+    source->used += n;
+    return static_cast<ptrdiff_t>(n);
+}
+
+struct LimitedSink {
+    Bytes bytes;
+    size_t room;
+};
+
+int limitedWrite(void* context, const uint8_t* data, size_t size) {
+    auto* sink = static_cast<LimitedSink*>(context);
+    if (sink->bytes.size() + size > sink->room) return -1;
+    sink->bytes.insert(sink->bytes.end(), data, data + size);
+    return 0;
+}
+
+TEST_F(LzwTest, ReadAndWriteFailuresAreFailures) {
+    Bytes text = textLike(200000, 6);
+    Bytes stream;
+    ASSERT_GE(media::compressBuffer(codec, text.data(), text.size(), UINT32_MAX, &stream), 0);
+    for (size_t failAt : {size_t{0}, size_t{1}, size_t{5000}, size_t{150000}}) {
+        FailingSource source{&text, 0, failAt};
+        LimitedSink sink{{}, SIZE_MAX};
+        EXPECT_EQ(media::compressSource(codec, {&source, failingNext}, UINT32_MAX, true,
+                                        {&sink, limitedWrite}),
+                  media::LzwWriteFailed)
+            << failAt;
+        FailingSource compressed{&stream, 0, std::min(failAt, stream.size() / 2)};
+        LimitedSink out{{}, SIZE_MAX};
+        EXPECT_EQ(media::expandSource(codec, {&compressed, failingNext}, {&out, limitedWrite}),
+                  media::LzwBadStream)
+            << failAt;
+    }
+    for (size_t room : {size_t{0}, size_t{10}, stream.size() - 1}) {
+        FailingSource source{&text, 0, SIZE_MAX};
+        LimitedSink sink{{}, room};
+        EXPECT_EQ(media::compressSource(codec, {&source, failingNext}, UINT32_MAX, true,
+                                        {&sink, limitedWrite}),
+                  media::LzwWriteFailed)
+            << room;
+        FailingSource compressed{&stream, 0, SIZE_MAX};
+        LimitedSink out{{}, room};
+        EXPECT_EQ(media::expandSource(codec, {&compressed, failingNext}, {&out, limitedWrite}),
+                  media::LzwBadStream)
+            << room;
+    }
+    // Small chunks from the source give the same stream and expansion as one span.
+    FailingSource source{&text, 0, SIZE_MAX};
+    LimitedSink sink{{}, SIZE_MAX};
+    ASSERT_GE(media::compressSource(codec, {&source, failingNext}, UINT32_MAX, true,
+                                    {&sink, limitedWrite}), 0);
+    EXPECT_EQ(sink.bytes, stream);
+    FailingSource compressed{&stream, 0, SIZE_MAX};
+    LimitedSink out{{}, SIZE_MAX};
+    ASSERT_EQ(media::expandSource(codec, {&compressed, failingNext}, {&out, limitedWrite}), 0);
+    EXPECT_EQ(out.bytes, text);
 }
 
 TEST_F(LzwTest, CodecIsReusableAcrossCalls) {
