@@ -1,10 +1,12 @@
 // main.cpp - tarnwick: the main routine.
 #include <cstdio>
 
+#include "catalog/catalogfile.h"
 #include "platform/dos.h"
 #include "shell/application.h"
 #include "shell/menubar.h"
 #include "shell/pending.h"
+#include "shell/program.h"
 #include "shell/screen.h"
 #include "shell/settings.h"
 
@@ -25,17 +27,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (line.alarmDays != 0) shell::pending::runAlarmCheck(line.alarmDays);
-    shell::pending::setCompressionCutoff();
+    // Compression is governed by the caller's flag alone from here on.
+    shell::programBlockIo().compressionCutoff = 0;
     shell::drawMainScreen();
     shell::pending::openManual("TARNWICK.DOC");
     shell::recordStartLocation();
-    shell::pending::backupCatalogFile();
-    shell::pending::loadCatalog(line.fileCapacity, line.dirCapacity);
+    catalog::Catalog& catalog = shell::programCatalog();
+    catalog::backupCatalogFile(catalog, shell::transferBuffer(0), shell::TransferBufferSize);
+    catalog::loadCatalog(catalog, line.fileCapacity, line.dirCapacity, shell::transferBuffer(0),
+                         shell::TransferBufferSize);
     shell::pending::relogAllDrives();
     shell::showMessage("", "Press <F1> At Any Time To View On-Disk Manual");
     while (shell::runMenuBar() != 0) {
     }
-    shell::pending::saveCatalog();
-    shell::pending::copyCatalogToMaster();
+    catalog::saveCatalog(catalog, shell::startDrive(), shell::startDirectory(), shell::transferBuffer(1),
+                         shell::TransferBufferSize);
+    catalog::copyCatalogToMaster(catalog, shell::transferBuffer(0), shell::TransferBufferSize);
     shell::exitProgram(0);
 }

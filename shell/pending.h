@@ -11,18 +11,8 @@ namespace shell::pending {
 // The backup alarm check: returns when the run goes on, or ends the program.
 void runAlarmCheck(int16_t days);
 
-// BlockFileIo: compressionCutoff = 0 for the run.
-void setCompressionCutoff();
-
 // The manual viewer: F1 hot key, the manual file opened ("TARNWICK.DOC").
 void openManual(const char* fileName);
-
-// The catalog file: copied to .BAK, loaded with the run's capacities, saved, offered
-// for the master disk.
-void backupCatalogFile();
-void loadCatalog(int16_t fileCapacity, int16_t dirCapacity);
-void saveCatalog();
-void copyCatalogToMaster();
 
 // The start-up logging pass (ends by refreshing the status panel).
 void relogAllDrives();

@@ -15,4 +15,9 @@ catalog::Catalog& programCatalog() {
     return owned.catalog;
 }
 
+media::BlockFileIo& programBlockIo() {
+    static media::BlockFileIo io;
+    return io;
+}
+
 }  // namespace shell

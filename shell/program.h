@@ -4,11 +4,16 @@
 #pragma once
 
 #include "catalog/catalog.h"
+#include "media/blockfile.h"
 
 namespace shell {
 
 // The catalog of the run. Its setup record starts with the defaults (catalogName
 // "TARNWICK") and takes over the DOS verify flag when it is created.
 catalog::Catalog& programCatalog();
+
+// The block-file object of the run, through which every block is written, restored and
+// checked.
+media::BlockFileIo& programBlockIo();
 
 }  // namespace shell

@@ -84,6 +84,7 @@ keys Escape
 keys Enter Enter
 wait_for "Not Available Yet"
 wait_for "E R R O R"
+sleep 0.5  # the box beeps first and takes no key typed before its wait
 keys Space
 wait_for "Start Backup"
 screen | grep -qF "Not Available Yet" && fail "the error box did not close"
@@ -92,6 +93,9 @@ keys C-c
 sleep 0.3
 [ -e "$tmp/code" ] && fail "Ctrl-C ended the program"
 keys M-x
+# Exit saves the catalog and offers the copy to the master disk: Escape skips it.
+wait_for "Please Insert Master Disk And Press <ENTER>"
+keys Escape
 for i in $(seq 50); do [ -e "$tmp/code" ] && break; sleep 0.1; done
 [ "$(cat "$tmp/code" 2>/dev/null)" = "exit=0" ] || fail "exit code: $(cat "$tmp/code" 2>/dev/null)"
 

@@ -49,6 +49,8 @@ wait_for "MORVANTA Plus V 1.01"
 wait_for "Version 1.01"
 screen | grep -qF "Please make this window" && fail "the request stayed after the resize"
 tmux -L "$sock" send-keys M-x
+wait_for "Please Insert Master Disk And Press <ENTER>"
+tmux -L "$sock" send-keys Escape
 for i in $(seq 50); do [ -e "$tmp/code" ] && break; sleep 0.1; done
 [ "$(cat "$tmp/code")" = "exit=0" ] || fail "exit after resize: $(cat "$tmp/code")"
 given_back "after resize"

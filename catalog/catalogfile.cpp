@@ -1,0 +1,158 @@
+// catalogfile.cpp - copying, loading and saving the catalog file.
+#include "catalog/catalogfile.h"
+
+#include <vector>
+
+#include "catalog/catalogcodec.h"
+#include "media/blockfile.h"
+#include "platform/dos.h"
+#include "shell/application.h"
+#include "shell/boxes.h"
+#include "shell/screen.h"
+
+namespace catalog {
+namespace {
+
+// Capacities large enough that a check never refuses a file for its size.
+constexpr int16_t CheckCapacity = 32767;
+
+// Reads a whole file through a stream on the buffer. 0, or -1 when it cannot be
+// opened or read.
+int readWholeFile(const std::string& name, uint8_t* buffer, size_t bufferSize,
+                  std::vector<uint8_t>* bytes) {
+    dos::Stream stream;
+    if (dos::streamOpen(&stream, name.c_str(), "rb") != 0) return -1;
+    dos::streamSetBuffer(&stream, buffer, bufferSize);
+    uint8_t chunk[4096];
+    while (size_t count = dos::streamRead(&stream, chunk, sizeof chunk))
+        bytes->insert(bytes->end(), chunk, chunk + count);
+    bool failed = dos::streamError(&stream);
+    dos::streamClose(&stream);
+    return failed ? -1 : 0;
+}
+
+// Whether the loader would take these bytes (its size limits aside).
+bool wouldLoad(const std::vector<uint8_t>& bytes) {
+    Catalog scratch;
+    return decodeCatalog(bytes, CheckCapacity, CheckCapacity, &scratch) == DecodeOk;
+}
+
+// Tells the user why the catalog file cannot be used and ends the program.
+[[noreturn]] void refuseCatalogFile(int16_t result) {
+    DecodeMessage message = decodeMessage(result);
+    if (result == DecodeTooManyDirectories || result == DecodeTooManyRows)
+        shell::exceptionBox(message.title);
+    if (message.first[0] != '\0' || message.second[0] != '\0') shell::showMessage(message.first, message.second);
+    shell::errorBox(message.title);
+    shell::exitProgram(0);
+}
+
+// Creates empty tables of the run's capacities for a catalog that has no file yet.
+void createEmptyTables(Catalog& catalog, int16_t filesOverride, int16_t dirsOverride) {
+    createDirectoryTable(catalog.dirs, dirsOverride != 0 ? dirsOverride : catalog.setup.maxDirectories);
+    createFileTable(catalog.files, filesOverride != 0 ? filesOverride : catalog.setup.maxFiles);
+}
+
+}  // namespace
+
+std::string catalogFileName(const SetupRecord& setup, const char* extension) {
+    return setup.catalogName + extension;
+}
+
+void backupCatalogFile(const Catalog& catalog, uint8_t* buffer, size_t bufferSize) {
+    std::string dataName = catalogFileName(catalog.setup, ".DAT");
+    std::string backupName = catalogFileName(catalog.setup, ".BAK");
+    std::vector<uint8_t> bytes;
+    if (readWholeFile(dataName, buffer, bufferSize, &bytes) != 0) return;
+    // A file the loader will refuse must not replace the last good copy.
+    if (!wouldLoad(bytes)) return;
+    dos::Handle source;
+    if (dos::openHandle(dataName.c_str(), dos::OpenRead, &source) != 0) return;
+    dos::Handle target;
+    if (dos::createHandle(backupName.c_str(), dos::AttrNormal, &target) != 0) {
+        dos::closeHandle(source);
+        shell::exceptionBox(("Unable To Create Backup Data File: " + backupName).c_str());
+    }
+    int16_t copied = media::copyRange(source, target, 0, dos::handleLength(source), buffer, bufferSize);
+    dos::closeHandle(source);
+    if (dos::closeHandle(target) != 0 && copied == 0) copied = -3;
+    if (copied != 0) shell::exceptionBox(("Error Copying Backup Data File: " + backupName).c_str());
+}
+
+int16_t loadCatalog(Catalog& catalog, int16_t filesOverride, int16_t dirsOverride,
+                    uint8_t* buffer, size_t bufferSize) {
+    shell::showMessage("", "Loading Data File");
+    std::vector<uint8_t> bytes;
+    if (readWholeFile(catalogFileName(catalog.setup, ".DAT"), buffer, bufferSize, &bytes) != 0) {
+        createEmptyTables(catalog, filesOverride, dirsOverride);
+        return -1;
+    }
+    int16_t result = decodeCatalog(bytes, filesOverride, dirsOverride, &catalog);
+    if (result != DecodeOk) refuseCatalogFile(result);
+    setDosVerify(catalog.setup, catalog.setup.dosVerify);
+    shell::clearMessageLine();
+    return 0;
+}
+
+int16_t saveCatalog(const Catalog& catalog, int startDrive, const std::string& startDirectory,
+                    uint8_t* buffer, size_t bufferSize) {
+    dos::setCurrentDrive(startDrive);
+    dos::changeDirectory(startDirectory.c_str());
+    shell::showMessage("", "Saving Data File");
+    std::vector<uint8_t> bytes;
+    encodeCatalog(catalog, &bytes);
+    std::string dataName = catalogFileName(catalog.setup, ".DAT");
+    std::string tempName = catalogFileName(catalog.setup, ".$$$");
+    dos::Stream stream;
+    if (dos::streamOpen(&stream, tempName.c_str(), "wb") != 0) return -1;
+    dos::streamSetBuffer(&stream, buffer, bufferSize);
+    bool written = dos::streamWrite(&stream, bytes.data(), bytes.size()) == bytes.size() &&
+                   dos::streamCommit(&stream) == 0;
+    if (dos::streamClose(&stream) != 0) written = false;
+    if (!written || dos::renameFile(tempName.c_str(), dataName.c_str()) != 0) {
+        dos::removeFile(tempName.c_str());
+        return -1;
+    }
+    shell::clearMessageLine();
+    return 0;
+}
+
+void copyCatalogToMaster(const Catalog& catalog, uint8_t* buffer, size_t bufferSize) {
+    shell::showMessage("MORVANTA Plus Will Copy The Data File To Your Master Disk",
+                       "You Can Press <ESCAPE> To Avoid This Operation, Though It Is Inadvisable");
+    if (shell::promptBox("Please Insert Master Disk And Press <ENTER>", 0) != 0) return;
+    std::string dataName = catalogFileName(catalog.setup, ".DAT");
+    std::string target = std::string(1, static_cast<char>('A' + catalog.setup.destDrive)) + ":\\" + dataName;
+    dos::FindData found;
+    if (dos::findFirst(target.c_str(), dos::AttrNormal, &found) != 0) {
+        shell::showMessage("This Warning Means That The Disk In The Drive Does Not Already",
+                           "Contain A Copy Of The Data File. Check That It Is The Correct Disk");
+        shell::warningBox("Make Sure You Have Inserted The Correct Disk");
+        shell::clearMessageLine();
+    }
+    dos::Handle source;
+    if (dos::openHandle(dataName.c_str(), dos::OpenRead, &source) != 0) {
+        shell::showMessage("", "There Is A Problem Reading Your Hard Disk");
+        shell::errorBox("Unable To Open Data File");
+        return;
+    }
+    dos::Handle copy;
+    if (dos::createHandle(target.c_str(), dos::AttrNormal, &copy) != 0) {
+        dos::closeHandle(source);
+        shell::showMessage("There Is Either No Room On The Master Disk Or It Is Write-Protected",
+                           "Please Check And Rectify The Problem");
+        shell::errorBox("Unable To Create Data File On Master Disk");
+        return;
+    }
+    shell::noticeBox("Copying Data File To Master Disk");
+    int16_t copied = media::copyRange(source, copy, 0, dos::handleLength(source), buffer, bufferSize);
+    dos::closeHandle(source);
+    if (dos::closeHandle(copy) != 0 && copied == 0) copied = -3;
+    if (copied != 0) {
+        shell::showMessage("", "Check That There Is Enough Space On The Master Disk");
+        shell::errorBox("Error Copying Data File");
+    }
+    shell::closeBox();
+}
+
+}  // namespace catalog

@@ -1,0 +1,183 @@
+// The catalog file on the disk: a missing file, save then load, a save that cannot be
+// finished (full disk, or the program ending in the middle) leaving the old catalog
+// whole, the .BAK copy, and the copy to the master disk.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "catalog/catalogcodec.h"
+#include "catalog/catalogfile.h"
+#include "platform/dos.h"
+#include "platform/shelf.h"
+#include "shell_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int DriveA = 0;
+constexpr int DriveC = 2;
+
+class CatalogFileTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = fs::temp_directory_path() / (std::string("catalogfile_") + info->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "c");
+        std::string drives = "A=floppy:" + (root / "shelf").string() + ";C=" + (root / "c").string();
+        std::string error;
+        ASSERT_EQ(dos::loadDriveTable(drives.c_str(), (root / "c").string(), &error), 0) << error;
+        std::string disk;
+        ASSERT_EQ(dos::shelfNew(DriveA, 360, &disk), 0);
+    }
+    void TearDown() override {
+        ShellTest::TearDown();
+        fs::remove_all(root);
+    }
+
+    // A catalog with tables of the given size, some directories and files.
+    static void fill(catalog::Catalog& cat, int files) {
+        catalog::createDirectoryTable(cat.dirs, 50);
+        catalog::createFileTable(cat.files, static_cast<int16_t>(files + 10));
+        int16_t dir = catalog::addDirectory(cat.dirs, "C:\\DOCS");
+        for (int i = 0; i < files; ++i)
+            catalog::recordLoggedFile(cat.files, ("F" + std::to_string(i) + ".TXT").c_str(), dir, 1000 + i, true,
+                                      static_cast<uint16_t>(i), 0x5821);
+    }
+    static std::vector<uint8_t> bytesOf(const catalog::Catalog& cat) {
+        std::vector<uint8_t> bytes;
+        catalog::encodeCatalog(cat, &bytes);
+        return bytes;
+    }
+    std::vector<uint8_t> fileBytes(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    int16_t save(const catalog::Catalog& cat, int drive, const char* directory) {
+        return catalog::saveCatalog(cat, drive, directory, buffer, sizeof buffer);
+    }
+
+    fs::path root;
+    uint8_t buffer[16384];
+};
+
+TEST_F(CatalogFileTest, WithoutAFileTheTablesGetTheRunsCapacities) {
+    for (auto [files, dirs, expectFiles, expectDirs] :
+         {std::tuple{0, 0, 4000, 300}, {5000, 0, 5000, 300}, {0, 50, 4000, 50}}) {
+        catalog::Catalog cat;
+        EXPECT_EQ(catalog::loadCatalog(cat, static_cast<int16_t>(files), static_cast<int16_t>(dirs), buffer,
+                                       sizeof buffer),
+                  -1);
+        EXPECT_EQ(cat.files.capacity, expectFiles);
+        EXPECT_EQ(cat.dirs.capacity, expectDirs);
+        EXPECT_EQ(cat.setup.maxFiles, 4000);  // the run's capacity is not stored
+    }
+    catalog::Catalog cat;
+    catalog::backupCatalogFile(cat, buffer, sizeof buffer);
+    EXPECT_FALSE(fs::exists(root / "c" / "TARNWICK.BAK"));
+}
+
+TEST_F(CatalogFileTest, SaveThenLoadGivesBackTheSameCatalogInTheStartDirectory) {
+    catalog::Catalog saved;
+    fill(saved, 40);
+    saved.setup.soundOn = 0;
+    fs::create_directories(root / "c" / "WORK");
+    ASSERT_EQ(dos::changeDirectory("C:\\"), 0);
+    // Other work moved the current drive and directory; the save goes back first.
+    ASSERT_EQ(dos::setCurrentDrive(DriveA), 0);
+    ASSERT_EQ(save(saved, DriveC, "C:\\WORK"), 0);
+    EXPECT_EQ(fileBytes(root / "c" / "WORK" / "TARNWICK.DAT"), bytesOf(saved));
+    for (const auto& entry : fs::directory_iterator(root / "c" / "WORK"))
+        EXPECT_EQ(entry.path().filename(), "TARNWICK.DAT");  // no temporary file left
+    catalog::Catalog loaded;
+    ASSERT_EQ(catalog::loadCatalog(loaded, 0, 0, buffer, sizeof buffer), 0);
+    EXPECT_EQ(bytesOf(loaded), bytesOf(saved));
+    EXPECT_EQ(loaded.files.capacity, saved.setup.maxFiles);
+    // The .BAK copy of a good file is made whole.
+    catalog::backupCatalogFile(loaded, buffer, sizeof buffer);
+    EXPECT_EQ(fileBytes(root / "c" / "WORK" / "TARNWICK.BAK"), bytesOf(saved));
+}
+
+TEST_F(CatalogFileTest, ASaveThatDoesNotFitLeavesTheOldCatalogWhole) {
+    // The catalog lives on a small virtual floppy; a bigger catalog no longer fits.
+    catalog::Catalog small;
+    fill(small, 10);
+    ASSERT_EQ(save(small, DriveA, "A:\\"), 0);
+    std::vector<uint8_t> before = fileBytes(root / "shelf" / "DISK01" / "TARNWICK.DAT");
+    {
+        std::ofstream filler(root / "shelf" / "DISK01" / "FILLER", std::ios::binary);
+        filler << std::string(340 * 1024, 'x');
+    }
+    catalog::Catalog big;
+    fill(big, 2000);
+    EXPECT_EQ(save(big, DriveA, "A:\\"), -1);
+    EXPECT_EQ(fileBytes(root / "shelf" / "DISK01" / "TARNWICK.DAT"), before);
+    EXPECT_FALSE(fs::exists(root / "shelf" / "DISK01" / "TARNWICK.$$$"));
+}
+
+TEST_F(CatalogFileTest, AProgramEndingDuringASaveLeavesACatalogThatLoads) {
+    catalog::Catalog old;
+    fill(old, 10);
+    ASSERT_EQ(save(old, DriveA, "A:\\"), 0);
+    std::vector<uint8_t> before = fileBytes(root / "shelf" / "DISK01" / "TARNWICK.DAT");
+    // The program ends at the first device problem of the save (here: the disk is
+    // write-protected under it), as a power cut would end it.
+    EXPECT_EXIT(
+        {
+            dos::shelfProtect(DriveA, "DISK01", true);
+            dos::setCriticalErrorHandler([](int, int) -> dos::CriticalAnswer { std::_Exit(9); });
+            catalog::Catalog next;
+            fill(next, 500);
+            save(next, DriveA, "A:\\");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(9), "");
+    dos::shelfProtect(DriveA, "DISK01", false);
+    EXPECT_EQ(fileBytes(root / "shelf" / "DISK01" / "TARNWICK.DAT"), before);
+    catalog::Catalog loaded;
+    ASSERT_EQ(dos::setCurrentDrive(DriveA), 0);
+    EXPECT_EQ(catalog::loadCatalog(loaded, 0, 0, buffer, sizeof buffer), 0);
+    // Ended after the new file was written but before it replaced the old one: the
+    // old catalog still loads and the next save replaces the leftover.
+    std::ofstream(root / "shelf" / "DISK01" / "TARNWICK.$$$") << "half a catalog";
+    catalog::Catalog again;
+    EXPECT_EQ(catalog::loadCatalog(again, 0, 0, buffer, sizeof buffer), 0);
+    EXPECT_EQ(bytesOf(again), bytesOf(old));
+    ASSERT_EQ(save(again, DriveA, "A:\\"), 0);
+    EXPECT_FALSE(fs::exists(root / "shelf" / "DISK01" / "TARNWICK.$$$"));
+}
+
+TEST_F(CatalogFileTest, TheMasterCopyIsOfferedAndEscapeLeavesTheDiskUntouched) {
+    catalog::Catalog cat;
+    fill(cat, 5);
+    ASSERT_EQ(save(cat, DriveC, "C:\\"), 0);
+    term.script({ui::KeyEscape});
+    catalog::copyCatalogToMaster(cat, buffer, sizeof buffer);
+    EXPECT_FALSE(fs::exists(root / "shelf" / "DISK01" / "TARNWICK.DAT"));
+    // A disk without an earlier copy gets the warning, then the copy.
+    term.script({ui::KeyEnter, ui::KeySpace});
+    catalog::copyCatalogToMaster(cat, buffer, sizeof buffer);
+    EXPECT_EQ(fileBytes(root / "shelf" / "DISK01" / "TARNWICK.DAT"), bytesOf(cat));
+    // With the copy there, no warning: Enter alone copies again.
+    term.script({ui::KeyEnter});
+    catalog::copyCatalogToMaster(cat, buffer, sizeof buffer);
+    EXPECT_EQ(ui::windowCount(), 0);
+}
+
+TEST_F(CatalogFileTest, AWriteProtectedMasterDiskShowsItsMessage) {
+    catalog::Catalog cat;
+    fill(cat, 5);
+    ASSERT_EQ(save(cat, DriveC, "C:\\"), 0);
+    ASSERT_EQ(dos::shelfProtect(DriveA, "DISK01", true), 0);
+    // Enter at the prompt, any key for the warning, Escape in the critical-error box,
+    // any key for the error box.
+    term.script({ui::KeyEnter, ui::KeySpace, ui::KeyEscape, ui::KeySpace});
+    probe([] {});
+    catalog::copyCatalogToMaster(cat, buffer, sizeof buffer);
+    EXPECT_NE(ui::rowText(23).find("Please Check And Rectify The Problem"), std::string::npos);
+    EXPECT_FALSE(fs::exists(root / "shelf" / "DISK01" / "TARNWICK.DAT"));
+}
+
+}  // namespace
