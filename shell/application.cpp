@@ -14,6 +14,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/terminal.h"
 #include "shell/boxes.h"
+#include "shell/shelfdialog.h"
 #include "shell/version.h"
 
 namespace shell {
@@ -87,6 +88,7 @@ int startApplication() {
     if (ui::startConsole() != 0) return -1;
     ui::setCursorShape(ui::CursorShape::Hidden);
     installHandlers();
+    installShelfHotKey();
     buffers[0].reset(new uint8_t[TransferBufferSize]);
     buffers[1].reset(new uint8_t[TransferBufferSize]);
     return 0;
