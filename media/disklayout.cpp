@@ -45,4 +45,14 @@ int16_t identifyDisk(int16_t disk, int drive, const char* catalogName) {
     return result == -1 ? -1 : -2;
 }
 
+void forEachBlockFile(const std::string& drive, const std::function<void(const std::string& path)>& visit) {
+    for (int subdir = 0; subdir < MaxSubdirs; ++subdir) {
+        std::string folder = drive + "\\" + std::to_string(subdir) + "\\";
+        dos::FindData found;
+        for (int more = dos::findFirst((folder + "*.*").c_str(), dos::AttrNormal, &found); more == 0;
+             more = dos::findNext(&found))
+            visit(folder + found.name);
+    }
+}
+
 }  // namespace media

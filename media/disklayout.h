@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "media/disktable.h"
@@ -39,5 +40,11 @@ int16_t prepareNewDisk(DiskTable& table, int16_t disk, int drive, const char* ca
 // Whether the disk in the drive is disk index `disk` of the catalog's set: 0 it is,
 // -1 it is not (wrong disk), -2 the drive could not be searched.
 int16_t identifyDisk(int16_t disk, int drive, const char* catalogName);
+
+// Calls visit with the DOS path of every ordinary file in the numbered sub-directories
+// 0 to 39 of the disk in the drive given as text ("B:"), sub-directories in numeric
+// order and files in directory order; missing sub-directories are passed over. This is
+// how the command-line tools read a disk without the catalog.
+void forEachBlockFile(const std::string& drive, const std::function<void(const std::string& path)>& visit);
 
 }  // namespace media

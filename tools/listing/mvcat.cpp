@@ -20,15 +20,9 @@ void printUsage() {
 // Prints the stored path of every block file on the disk in the drive. A file that is
 // no block file is passed over without a line.
 void listBackupDisk(const std::string& drive) {
-    for (int subdir = 0; subdir < media::MaxSubdirs; ++subdir) {
-        std::string folder = drive + "\\" + std::to_string(subdir) + "\\";
-        dos::FindData found;
-        for (int more = dos::findFirst((folder + "*.*").c_str(), dos::AttrNormal, &found); more == 0;
-             more = dos::findNext(&found)) {
-            if (const char* name = media::readBlockName((folder + found.name).c_str()))
-                std::printf("%s\n", name);
-        }
-    }
+    media::forEachBlockFile(drive, [](const std::string& path) {
+        if (const char* name = media::readBlockName(path.c_str())) std::printf("%s\n", name);
+    });
 }
 
 }  // namespace

@@ -86,13 +86,7 @@ void restoreIfMatching(media::BlockFileIo& io, const std::string& blockPath,
 // whose stored path matches one of the specifications, at most once each.
 void restoreMatching(const std::string& drive, const std::vector<std::string>& specs) {
     media::BlockFileIo io;
-    for (int subdir = 0; subdir < media::MaxSubdirs; ++subdir) {
-        std::string folder = drive + "\\" + std::to_string(subdir) + "\\";
-        dos::FindData found;
-        for (int more = dos::findFirst((folder + "*.*").c_str(), dos::AttrNormal, &found); more == 0;
-             more = dos::findNext(&found))
-            restoreIfMatching(io, folder + found.name, specs);
-    }
+    media::forEachBlockFile(drive, [&](const std::string& path) { restoreIfMatching(io, path, specs); });
 }
 
 }  // namespace
