@@ -2,46 +2,13 @@
 # The catalog file end to end: a first run that ends with Exit writes the empty catalog;
 # the next start keeps a .BAK copy; a catalog cut short or holding a row whose directory
 # does not exist is refused with a box and exit code 0, and .BAK keeps the good copy.
-set -euo pipefail
-build=$(cd "$1" && pwd)
-export LC_ALL=C.UTF-8
-tmp=$(mktemp -d)
-sock="tarnwick-cat-$$"
-cleanup() { tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$tmp"; }
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    tmux -L "$sock" capture-pane -p >&2 2>/dev/null || true
-    exit 1
-}
-mkdir -p "$tmp/c" "$tmp/shelf" "$tmp/work"
-tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 "bash --norc --noprofile"
-tmux -L "$sock" set -g escape-time 0 >/dev/null
-screen() { tmux -L "$sock" capture-pane -p; }
-keys() { tmux -L "$sock" send-keys "$@"; }
-wait_for() {
-    local i
-    for i in $(seq 50); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "timed out waiting for: $1"
-}
-start() {
-    rm -f "$tmp/code"
-    keys "clear; cd '$tmp/work' && MORVANTA_DRIVES='A=floppy:$tmp/shelf;C=$tmp/c' '$build/tarnwick'; echo \"exit=\$?\" > '$tmp/code'" Enter
-}
-finished() {
-    for i in $(seq 50); do [ -e "$tmp/code" ] && break; sleep 0.1; done
-    [ "$(cat "$tmp/code" 2>/dev/null)" = "exit=0" ] || fail "$1: exit code $(cat "$tmp/code" 2>/dev/null)"
-}
+. "$(dirname "$0")/harness.sh"
+mkdir -p "$tmp/work"
+# Runs tarnwick in the work folder (drive D:, where the catalog file lives) to Exit.
 run_to_exit() {
-    start
+    start_tarnwick "$tmp/work"
     wait_for "Press <F1> At Any Time To View On-Disk Manual"
-    keys M-x
-    wait_for "Please Insert Master Disk And Press <ENTER>"
-    keys Escape
-    finished "$1"
+    exit_from_menus "$1"
 }
 hex() { od -An -v -tx1 "$1" | tr -d ' \n'; }
 bytes() { printf "$(sed 's/../\\x&/g' <<<"$1")"; }
@@ -60,13 +27,12 @@ cmp -s "$tmp/work/TARNWICK.DAT" "$tmp/work/TARNWICK.BAK" || fail "the .BAK is no
 cp "$tmp/work/TARNWICK.DAT" "$tmp/good"
 
 refused() {
-    start
+    start_tarnwick "$tmp/work"
     wait_for "Data File Is Damaged"
     wait_for "E R R O R"
     screen | grep -qF "$2" || fail "$1: the reason is not shown"
-    sleep 0.5  # the box beeps first and takes no key typed before its wait
-    keys Space
-    finished "$1"
+    answer_box Space
+    expect_exit_zero "$1"
     cmp -s "$tmp/work/TARNWICK.BAK" "$tmp/good" || fail "$1: the .BAK lost the good copy"
 }
 

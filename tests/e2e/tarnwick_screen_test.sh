@@ -1,37 +1,11 @@
 #!/usr/bin/env bash
 # tarnwick in a real terminal (tmux, 80 x 25): the first screen, a walk through the
 # menus, Alt-X, exit code 0, and the terminal given back (main screen, cooked mode).
-set -euo pipefail
-build=$(cd "$1" && pwd)
-export LC_ALL=C.UTF-8
-tmp=$(mktemp -d)
-sock="tarnwick-e2e-$$"
-cleanup() { tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$tmp"; }
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- screen:" >&2
-    tmux -L "$sock" capture-pane -p >&2 2>/dev/null || true
-    exit 1
-}
-mkdir -p "$tmp/c" "$tmp/shelf"
-
-tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 "bash --norc --noprofile"
-tmux -L "$sock" set -g escape-time 0 >/dev/null
-row() { tmux -L "$sock" capture-pane -p | sed -n "$(($1 + 1))p"; }
-screen() { tmux -L "$sock" capture-pane -p; }
-# Waits until the screen holds the text (5 s at most).
-wait_for() {
-    local i
-    for i in $(seq 50); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "timed out waiting for: $1"
-}
+. "$(dirname "$0")/harness.sh"
+# Keys are typed at a person's pace: the menus redraw between them.
 keys() { tmux -L "$sock" send-keys "$@"; sleep 0.25; }
 
-tmux -L "$sock" send-keys "cd '$tmp/c' && MORVANTA_DRIVES='A=floppy:$tmp/shelf;C=$tmp/c' '$build/tarnwick'; echo \"exit=\$?\" > '$tmp/code'" Enter
+start_tarnwick
 wait_for "Press <F1> At Any Time To View On-Disk Manual"
 
 # The first screen.
@@ -84,26 +58,15 @@ keys Escape
 keys Enter Enter
 wait_for "Not Available Yet"
 wait_for "E R R O R"
-sleep 0.5  # the box beeps first and takes no key typed before its wait
-keys Space
+answer_box Space
 wait_for "Start Backup"
 screen | grep -qF "Not Available Yet" && fail "the error box did not close"
 # Ctrl-C is only a key.
 keys C-c
 sleep 0.3
 [ -e "$tmp/code" ] && fail "Ctrl-C ended the program"
-keys M-x
 # Exit saves the catalog and offers the copy to the master disk: Escape skips it.
-wait_for "Please Insert Master Disk And Press <ENTER>"
-keys Escape
-for i in $(seq 50); do [ -e "$tmp/code" ] && break; sleep 0.1; done
-[ "$(cat "$tmp/code" 2>/dev/null)" = "exit=0" ] || fail "exit code: $(cat "$tmp/code" 2>/dev/null)"
-
-# The terminal is given back: not on the alternate screen, not raw, echo on.
-[ "$(tmux -L "$sock" display -p '#{alternate_on}')" = "0" ] || fail "still on the alternate screen"
-keys "stty -a > '$tmp/stty'" Enter
-for i in $(seq 30); do [ -s "$tmp/stty" ] && break; sleep 0.1; done
-grep -qw -- "icanon" "$tmp/stty" && grep -qw -- "echo" "$tmp/stty" && grep -qw -- "isig" "$tmp/stty" ||
-    fail "terminal left in raw mode: $(cat "$tmp/stty")"
+exit_from_menus "Alt-X"
+expect_terminal_given_back "after Alt-X"
 grep -qw -- "-icanon" "$tmp/stty" && fail "terminal left without icanon"
 echo "tarnwick screen: all checks passed"
