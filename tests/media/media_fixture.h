@@ -14,6 +14,7 @@
 
 #include "platform/dos.h"
 #include "platform/shelf.h"
+#include "tests/temp_drives.h"
 
 namespace media_test {
 
@@ -24,19 +25,6 @@ constexpr int DriveC = 2;
 
 class MediaFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() /
-               (std::string("media_") + info->test_suite_name() + "_" + info->name());
-        fs::remove_all(root);
-        fs::create_directories(root / "c");
-        std::string drives = "A=floppy:" + (root / "shelf").string() + ";C=" + (root / "c").string();
-        std::string error;
-        ASSERT_EQ(dos::loadDriveTable(drives.c_str(), (root / "c").string(), &error), 0) << error;
-        dos::setCriticalErrorHandler(nullptr);
-    }
-    void TearDown() override { fs::remove_all(root); }
-
     // Puts a new blank disk of the format in drive A:.
     void insertBlankDisk(int formatK) {
         std::string name;
@@ -50,13 +38,11 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
-    // Reads a host file below the given folder of the fixture.
-    std::vector<uint8_t> readHostFile(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
+    // Reads a host file.
+    std::vector<uint8_t> readHostFile(const fs::path& path) { return test_support::TempDrives::read(path); }
 
-    fs::path root;
+    test_support::TempDrives drives;
+    fs::path root = drives.root;
 };
 
 // n bytes of text-like data that compresses well.

@@ -9,6 +9,7 @@
 
 #include "platform/dos.h"
 #include "platform/shelf.h"
+#include "tests/temp_drives.h"
 
 namespace fs = std::filesystem;
 
@@ -18,22 +19,6 @@ constexpr int DriveA = 0;
 
 class ShelfTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("shelf_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root / "c");
-        std::string drives = "A=floppy:" + (root / "shelf").string() + ";C=" + (root / "c").string();
-        std::string error;
-        ASSERT_EQ(dos::loadDriveTable(drives.c_str(), (root / "c").string(), &error), 0) << error;
-        dos::setCriticalErrorHandler(nullptr);
-    }
-    void TearDown() override {
-        dos::setCriticalErrorHandler(nullptr);
-        fs::remove_all(root);
-    }
-
     // Inserts a new blank disk of the format.
     void newDisk(int formatK) {
         std::string name;
@@ -56,7 +41,8 @@ protected:
         return written;
     }
 
-    fs::path root;
+    test_support::TempDrives drives;
+    fs::path root = drives.root;
 };
 
 TEST_F(ShelfTest, BlankDisksShowTheFreeSpaceOfTheirFormat) {

@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/shelf.h"
 #include "shell_fixture.h"
+#include "tests/temp_drives.h"
 
 namespace {
 
@@ -22,19 +23,8 @@ class CatalogFileTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() / (std::string("catalogfile_") + info->name());
-        fs::remove_all(root);
-        fs::create_directories(root / "c");
-        std::string drives = "A=floppy:" + (root / "shelf").string() + ";C=" + (root / "c").string();
-        std::string error;
-        ASSERT_EQ(dos::loadDriveTable(drives.c_str(), (root / "c").string(), &error), 0) << error;
         std::string disk;
         ASSERT_EQ(dos::shelfNew(DriveA, 360, &disk), 0);
-    }
-    void TearDown() override {
-        ShellTest::TearDown();
-        fs::remove_all(root);
     }
 
     // A catalog with tables of the given size, some directories and files.
@@ -51,15 +41,13 @@ protected:
         catalog::encodeCatalog(cat, &bytes);
         return bytes;
     }
-    std::vector<uint8_t> fileBytes(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
+    static std::vector<uint8_t> fileBytes(const fs::path& path) { return test_support::TempDrives::read(path); }
     int16_t save(const catalog::Catalog& cat, int drive, const char* directory) {
         return catalog::saveCatalog(cat, drive, directory, buffer, sizeof buffer);
     }
 
-    fs::path root;
+    test_support::TempDrives drives;
+    fs::path root = drives.root;
     uint8_t buffer[16384];
 };
 

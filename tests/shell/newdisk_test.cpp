@@ -8,6 +8,7 @@
 #include "platform/dos.h"
 #include "platform/shelf.h"
 #include "shell_fixture.h"
+#include "tests/temp_drives.h"
 
 namespace {
 
@@ -19,22 +20,12 @@ class NewDiskTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() / (std::string("newdisk_") + info->name());
-        fs::remove_all(root);
-        fs::create_directories(root / "c");
-        std::string drives = "A=floppy:" + (root / "shelf").string() + ";C=" + (root / "c").string();
-        std::string error;
-        ASSERT_EQ(dos::loadDriveTable(drives.c_str(), (root / "c").string(), &error), 0) << error;
         ASSERT_EQ(dos::shelfNew(DriveA, 1440, &first), 0);
-    }
-    void TearDown() override {
-        ShellTest::TearDown();
-        fs::remove_all(root);
     }
     int16_t request() { return media::requestNewDisk(table, 0, DriveA, "TARNWICK"); }
 
-    fs::path root;
+    test_support::TempDrives drives;
+    fs::path root = drives.root;
     std::string first;
     media::DiskTable table;
 };

@@ -8,6 +8,7 @@
 #include "shell/program.h"
 #include "shell/shelfdialog.h"
 #include "shell_fixture.h"
+#include "tests/temp_drives.h"
 
 namespace fs = std::filesystem;
 
@@ -21,14 +22,7 @@ class ShelfDialog : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        root = fs::temp_directory_path() /
-               ("shelfdialog_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root / "c");
-        std::string drives = "A=floppy:" + (root / "shelf").string() + ":720;C=" + (root / "c").string();
-        std::string error, name;
-        ASSERT_EQ(dos::loadDriveTable(drives.c_str(), (root / "c").string(), &error), 0) << error;
+        std::string name;
         ASSERT_EQ(dos::shelfNew(DriveA, 0, &name), 0);
         std::ofstream(root / "shelf" / name / "TARNWICK.1") << "marker";
         ASSERT_EQ(dos::shelfNew(DriveA, 0, &name), 0);
@@ -38,7 +32,6 @@ protected:
     }
     void TearDown() override {
         shell::programCatalog().setup.destDrive = savedDest;
-        fs::remove_all(root);
         ShellTest::TearDown();
     }
 
@@ -53,7 +46,8 @@ protected:
         return "";
     }
 
-    fs::path root;
+    test_support::TempDrives drives{720};
+    fs::path root = drives.root;
     int16_t savedDest = 0;
 };
 
