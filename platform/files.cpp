@@ -33,6 +33,13 @@ int roomForEntry(int drive, const std::string& hostDir, bool isDirectory) {
     return 0;
 }
 
+// The end of a change on the host: 0 after a host call that succeeded, else -1 with
+// the DOS error of its errno; lastError is set either way.
+int finishChange(int result, int err) {
+    setLastError(result == 0 ? 0 : dosErrorOf(err));
+    return result == 0 ? 0 : -1;
+}
+
 }  // namespace
 
 int removeFile(const char* path) {
@@ -51,12 +58,7 @@ int removeFile(const char* path) {
     int err = errno;
     forgetFolderCache();
     noteDriveChanged(where.dos.drive);
-    if (result != 0) {
-        setLastError(dosErrorOf(err));
-        return -1;
-    }
-    setLastError(0);
-    return 0;
+    return finishChange(result, err);
 }
 
 int renameFile(const char* from, const char* to) {
@@ -96,12 +98,7 @@ int renameFile(const char* from, const char* to) {
     int err = errno;
     forgetFolderCache();
     noteDriveChanged(drive);
-    if (result != 0) {
-        setLastError(dosErrorOf(err));
-        return -1;
-    }
-    setLastError(0);
-    return 0;
+    return finishChange(result, err);
 }
 
 int makeDirectory(const char* path) {
@@ -122,12 +119,7 @@ int makeDirectory(const char* path) {
         forgetFolderCache();
     }
     noteDriveChanged(drive);
-    if (result != 0) {
-        setLastError(dosErrorOf(err));
-        return -1;
-    }
-    setLastError(0);
-    return 0;
+    return finishChange(result, err);
 }
 
 int removeDirectory(const char* path) {
@@ -147,12 +139,7 @@ int removeDirectory(const char* path) {
     int err = errno;
     forgetFolderCache();
     noteDriveChanged(drive);
-    if (result != 0) {
-        setLastError(dosErrorOf(err));
-        return -1;
-    }
-    setLastError(0);
-    return 0;
+    return finishChange(result, err);
 }
 
 int deleteAllFiles() {
