@@ -38,7 +38,8 @@ TEST_F(DirPick, ShowsThePathsInByteOrderAndReturnsTheirIndexes) {
     });
     term.script({ui::KeyF9, ui::KeyDown, ui::KeyDown, ui::KeyEnter});
     EXPECT_EQ(selectDirectory(t), 2);  // C:\A\B, added third
-    const std::vector<std::string> order = {"C:\\", "C:\\AB", "C:\\A\\B", "C:\\DOS", "C:\\UTIL", ""};
+    const std::vector<std::string> order = {"C:\\",    "C:\\AB",   "C:\\A\\B",
+                                            "C:\\DOS", "C:\\UTIL", ""};
     ASSERT_EQ(shown.size(), order.size());
     for (size_t i = 0; i < order.size(); ++i) {
         EXPECT_EQ(shown[i], order[i] + std::string(16 - order[i].size(), ' ')) << i;

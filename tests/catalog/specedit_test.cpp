@@ -24,6 +24,22 @@ std::string shown(const FileSpecList& list) {
     return text;
 }
 
+// The list a shown() text stands for.
+FileSpecList fromShown(const std::string& text) {
+    FileSpecList list;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('|', start);
+        if (end == std::string::npos) end = text.size();
+        std::string mask = text.substr(start, end - start);
+        const bool exclude = mask.back() == '-';
+        if (exclude) mask.pop_back();
+        appendSpec(list, mask, exclude ? Exclude : Include);
+        start = end + 1;
+    }
+    return list;
+}
+
 TEST(ApplySpecText, Rules) {
     struct Case {
         const char* before;  // as shown()
@@ -51,20 +67,7 @@ TEST(ApplySpecText, Rules) {
         {"", "A-B", 0, "A-B"},
     };
     for (const Case& c : cases) {
-        FileSpecList list;
-        std::string before = c.before;
-        for (size_t start = 0; !before.empty() && start <= before.size();) {
-            size_t end = before.find('|', start);
-            if (end == std::string::npos) end = before.size();
-            std::string text = before.substr(start, end - start);
-            int16_t kind = Include;
-            if (text.back() == '-') {
-                text.pop_back();
-                kind = Exclude;
-            }
-            appendSpec(list, text, kind);
-            start = end + 1;
-        }
+        FileSpecList list = fromShown(c.before);
         std::string typed = c.typed;
         typed.resize(13, ' ');
         EXPECT_EQ(applySpecText(list, typed), c.result) << c.before << " + " << c.typed;
