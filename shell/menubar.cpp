@@ -2,6 +2,8 @@
 // descriptions, frames around the operations, and the two toggles.
 #include "shell/menubar.h"
 
+#include "catalog/dirpick.h"
+#include "catalog/specedit.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/screen.h"
@@ -179,6 +181,18 @@ void build(ui::BarMenu& m) {
 }
 
 }  // namespace
+
+void editGlobalFileSpecs() {
+    catalog::editSpecList(catalog::globalSpecs(programCatalog().dirs),
+                          "Configure Master File Specifications");
+}
+
+void editLocalFileSpecs() { catalog::editLocalSpecs(programCatalog()); }
+
+void editCompFileSpecs() {
+    catalog::editSpecList(programCatalog().setup.compressionSpecs,
+                          "Configure Compression File Specifications");
+}
 
 MenuOperations& menuOperations() {
     static MenuOperations operations;

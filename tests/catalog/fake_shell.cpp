@@ -1,6 +1,7 @@
-// fake_shell.cpp - the shell operations the catalog calls, for its tests: messages are
-// recorded; exceptionBox prints its message on standard error and exits with code 0,
-// as the real box does after the key press (death tests match the message).
+// fake_shell.cpp - the shell operations the catalog calls, for its tests: messages and
+// error boxes are recorded; exceptionBox prints its message on standard error and
+// exits with code 0, as the real box does after the key press (death tests match the
+// message).
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,6 +16,11 @@ std::vector<std::string>& messages() {
     return recorded;
 }
 
+std::vector<std::string>& errorBoxes() {
+    static std::vector<std::string> recorded;
+    return recorded;
+}
+
 }  // namespace fake_shell
 
 namespace shell {
@@ -24,6 +30,8 @@ void showMessage(const char* first, const char* second) {
 }
 
 void clearMessageLine() { fake_shell::messages().push_back("<clear>"); }
+
+void errorBox(const char* message) { fake_shell::errorBoxes().push_back(message); }
 
 void exceptionBox(const char* message) {
     std::fprintf(stderr, "EXCEPTION: %s\n", message);

@@ -10,4 +10,7 @@ namespace fake_shell {
 // call order.
 std::vector<std::string>& messages();
 
+// Every errorBox message, in call order (the stand-in box waits for no key).
+std::vector<std::string>& errorBoxes();
+
 }  // namespace fake_shell

@@ -1,0 +1,77 @@
+// dirpick.cpp - the directory pick list and the local file specification editor.
+#include "catalog/dirpick.h"
+
+#include <string>
+#include <vector>
+
+#include "catalog/specedit.h"
+#include "platform/ui/picklist.h"
+#include "platform/ui/screen.h"
+#include "shell/boxes.h"
+
+namespace catalog {
+namespace {
+
+constexpr const char* PickTitle = "Select Directory";
+constexpr int PickTop = 6, PickLeft = 2, PickBottom = 19;
+
+// The right column of the pick list for the longest path of `longest` characters:
+// w + 3, widened so that the title fits between the corners (the window cuts a longer
+// title), and never past the screen's last column.
+int pickRight(size_t longest) {
+    const int title = static_cast<int>(std::string(PickTitle).size());
+    const int fitsTitle = PickLeft + title + 1;  // width title + 2
+    int right = longest > static_cast<size_t>(ui::ScreenColumns)
+                    ? ui::ScreenColumns
+                    : static_cast<int>(longest) + 3;
+    if (right < fitsTitle) right = fitsTitle;
+    if (right > ui::ScreenColumns - 1) right = ui::ScreenColumns - 1;
+    return right;
+}
+
+}  // namespace
+
+int16_t selectDirectory(DirectoryTable& table) {
+    if (table.pickPosition < 0 || table.pickPosition >= table.count) table.pickPosition = 0;
+    if (table.count <= 0) {
+        shell::errorBox("No Directories To Select");
+        return -1;
+    }
+    sortDirectoryView(table);
+    std::vector<std::string> items;
+    items.reserve(static_cast<size_t>(table.count));
+    size_t longest = 0;
+    for (int16_t pos = 0; pos < table.count; ++pos) {
+        items.push_back(table.paths[table.sortedView[pos]]);
+        if (items.back().size() > longest) longest = items.back().size();
+    }
+    ui::PickListLook look;
+    look.top = PickTop;
+    look.left = PickLeft;
+    look.bottom = PickBottom;
+    look.right = pickRight(longest);
+    look.border = ui::Border::Single;
+    look.attr = 0x30;
+    look.barAttr = 0x03;
+    look.title = PickTitle;
+    const int picked = ui::pickList(items, look, table.pickPosition);
+    if (picked < 0 || picked >= table.count) {
+        table.pickPosition = -1;
+        return -1;
+    }
+    table.pickPosition = static_cast<int16_t>(picked);
+    // The sorted view holds directory indexes: the entry at the picked position is the
+    // very directory shown there.
+    return table.sortedView[picked];
+}
+
+void editLocalSpecs(Catalog& cat) {
+    for (;;) {
+        const int16_t index = selectDirectory(cat.dirs);
+        if (index < 0) return;
+        const std::string caption = "Directory: " + directoryPath(cat.dirs, index);
+        editSpecList(localSpecsOf(cat.dirs, index), caption.c_str());
+    }
+}
+
+}  // namespace catalog
