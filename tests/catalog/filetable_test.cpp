@@ -162,6 +162,35 @@ TEST(FileTable, GrowthInsertsRowsWithNewSerials) {
     }
 }
 
+// A file that shrank and grew again before a backup kept its old tail row and got a
+// new row at the same offset; a later restore then wrote the old block over the new.
+TEST(FileTable, RegressionShrinkThenGrowNeverDoublesABlock) {
+    struct Case {
+        int fromK, shrinkK, growK;
+        std::vector<int> rows;
+        std::vector<uint16_t> tailStates;  // the states of rows 2 and later
+    };
+    const Case cases[] = {
+        {700, 350, 700, {300, 300, 100}, {BackedUp | ToAdd}},
+        {1000, 350, 700, {300, 300, 100, 100}, {BackedUp | ToAdd, BackedUp | ToDelete}},
+        {700, 350, 1000, {300, 300, 300, 100}, {BackedUp | ToAdd, ToAdd | Compressible}},
+    };
+    for (const Case& c : cases) {
+        FileTable t = tableOf(20);
+        recordLoggedFile(t, "A", 0, bytesOfK(c.fromK), false, T1, D1);
+        writeAll(t);
+        recordLoggedFile(t, "A", 0, bytesOfK(c.shrinkK), false, T2, D2);
+        recordLoggedFile(t, "A", 0, bytesOfK(c.growK), false, T1, D2);
+        EXPECT_EQ(sizes(t), c.rows) << c.fromK << " -> " << c.shrinkK << " -> " << c.growK;
+        for (int16_t i = 0; i < t.count; ++i) EXPECT_EQ(t.blockOffsetK[i], 300 * i) << i;
+        for (size_t k = 0; k < c.tailStates.size(); ++k)
+            EXPECT_EQ(t.state[2 + k], c.tailStates[k]) << c.fromK << " row " << 2 + k;
+        // Logged again unchanged, nothing comes back to life twice.
+        recordLoggedFile(t, "A", 0, bytesOfK(c.growK), false, T1, D2);
+        EXPECT_EQ(sizes(t), c.rows);
+    }
+}
+
 TEST(FileTable, ToRestoreRowsAreNotTouchedByLogging) {
     FileTable t = tableOf(10);
     recordLoggedFile(t, "A", 0, bytesOfK(700), false, T1, D1);
