@@ -208,11 +208,12 @@ int16_t updateFoundFile(FileTable& t, int16_t r, int16_t sizeK, bool archiveBit,
         if (off + t.blockSizeK[i] > sizeK) t.blockSizeK[i] = static_cast<int16_t>(sizeK - off);
         if (off + t.blockSizeK[i] >= sizeK) continue;
         // A block followed by another of the file is a full middle block. One cut short
-        // by an earlier shrink takes its full size back, and the later rows (kept to be
-        // removed from the backup disk) are brought up to date below instead of being
-        // doubled by new rows at the same offsets.
+        // by an earlier shrink takes back its full size, or the rest of the file when
+        // that is less, and the later rows (kept to be removed from the backup disk)
+        // are brought up to date below instead of being doubled by new rows at the
+        // same offsets.
         if (nextRowOfFile(t, i) >= 0) {
-            t.blockSizeK[i] = BlockK;
+            t.blockSizeK[i] = static_cast<int16_t>(std::min<int32_t>(sizeK - off, BlockK));
             continue;
         }
         t.blockSizeK[i] = static_cast<int16_t>(sizeK - off);

@@ -174,6 +174,10 @@ TEST(FileTable, RegressionShrinkThenGrowNeverDoublesABlock) {
         {700, 350, 700, {300, 300, 100}, {BackedUp | ToAdd}},
         {1000, 350, 700, {300, 300, 100, 100}, {BackedUp | ToAdd, BackedUp | ToDelete}},
         {700, 350, 1000, {300, 300, 300, 100}, {BackedUp | ToAdd, ToAdd | Compressible}},
+        // Grown again, but not past the old second block's end: that block covers the
+        // rest of the file only, and the old tail stays marked for removal.
+        {700, 350, 500, {300, 200, 100}, {BackedUp | ToDelete}},
+        {1000, 350, 500, {300, 200, 300, 100}, {BackedUp | ToDelete, BackedUp | ToDelete}},
     };
     for (const Case& c : cases) {
         FileTable t = tableOf(20);
