@@ -1,6 +1,7 @@
 // tagging.cpp - tagging and disk assignment on the file table.
 #include "catalog/tagging.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -118,22 +119,26 @@ void recreateQueries(FileTable& table) {
     }
 }
 
-int16_t assignBlocksToDisk(FileTable& table, int16_t disk, int16_t freeK) {
+int16_t assignBlocksToDisk(FileTable& table, int16_t disk, int16_t diskFreeK) {
+    // Worked out in 32 bits: a disk reporting up to 32767K plus the K its deleted blocks
+    // give back must not wrap round; the K left is reported as at most 32767.
+    int32_t freeK = diskFreeK;
+    const auto result = [&freeK] { return static_cast<int16_t>(std::min<int32_t>(freeK, 32767)); };
     for (int16_t i = 0; i < table.count; ++i) {
         if (!live(table, i) || table.diskIndex[i] != disk) continue;
         const uint16_t s = table.state[i];
         if ((s & ToDelete) && (s & ReclaimSpace)) {
-            freeK = static_cast<int16_t>(freeK + table.blockSizeK[i]);
+            freeK += table.blockSizeK[i];
             setFlags(table, i, 0, ReclaimSpace);
         }
     }
     for (int16_t i = 0; i < table.count; ++i) {
         if (!live(table, i) || table.diskIndex[i] != disk) continue;
         if ((table.state[i] & ToAdd) && !(table.state[i] & BackedUp)) {
-            freeK = static_cast<int16_t>(freeK - table.blockSizeK[i]);
+            freeK -= table.blockSizeK[i];
         }
     }
-    if (freeK < 10) return freeK > 0 ? freeK : 0;
+    if (freeK < 10) return static_cast<int16_t>(freeK > 0 ? freeK : 0);
 
     bool bestFitDone = false;
     for (int pass = 0; pass < 2 && !bestFitDone; ++pass) {
@@ -147,18 +152,18 @@ int16_t assignBlocksToDisk(FileTable& table, int16_t disk, int16_t freeK) {
         }
         if (best < 0) break;
         table.diskIndex[best] = disk;
-        freeK = static_cast<int16_t>(freeK - table.blockSizeK[best]);
-        if (freeK < 10) return freeK;
+        freeK -= table.blockSizeK[best];
+        if (freeK < 10) return result();
         if (table.blockSizeK[best] > freeK) bestFitDone = true;
     }
     for (int16_t i = 0; i < table.count && freeK >= 10; ++i) {
         if (!live(table, i) || table.diskIndex[i] != -1) continue;
         if (table.blockSizeK[i] < freeK) {
             table.diskIndex[i] = disk;
-            freeK = static_cast<int16_t>(freeK - table.blockSizeK[i]);
+            freeK -= table.blockSizeK[i];
         }
     }
-    return freeK;
+    return result();
 }
 
 void abandonBackup(FileTable& table) {

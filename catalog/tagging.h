@@ -45,7 +45,7 @@ void recreateQueries(FileTable& table);
 // rows to be deleted by the user (ReclaimSpace, then cleared) and takes out its rows
 // assigned but not yet written; then places the largest block that leaves 10K free,
 // at most twice, then the rest first fit. Only diskIndex changes. Returns the K left
-// free (0 when the space was already used up).
+// free (0 when the space was already used up, at most 32767).
 int16_t assignBlocksToDisk(FileTable& table, int16_t disk, int16_t freeK);
 
 // Every row: no disk, no sub-directory; rows with Query, ToRestore or ToDelete die;

@@ -74,6 +74,24 @@ TEST(AssignBlocksToDisk, ReclaimedAndPendingSpace) {
     EXPECT_EQ(assignBlocksToDisk(u, 1, 50), 0);
 }
 
+// A destination on a fixed drive reports up to 32767K free; the K its deleted blocks
+// give back must not wrap the sum round to a negative 16-bit value.
+TEST(AssignBlocksToDisk, ReclaimedSpaceOnAFullSizedDiskDoesNotWrap) {
+    FileTable t = blocksOf({300, 300, 50});
+    t.diskIndex[0] = 0;
+    t.state[0] = BackedUp | ToDelete | ReclaimSpace;
+    EXPECT_EQ(assignBlocksToDisk(t, 0, 32767), 32767 - 300 - 50 + 300);
+    EXPECT_EQ(disks(t), (std::vector<int16_t>{0, 0, 0}));
+    EXPECT_EQ(t.state[0], BackedUp | ToDelete);
+    // The K left is still a 16-bit count: at most 32767.
+    FileTable u = blocksOf({300, 300});
+    u.diskIndex[0] = 0;
+    u.state[0] = BackedUp | ToDelete | ReclaimSpace;
+    u.diskIndex[1] = 0;
+    u.state[1] = BackedUp | ToDelete | ReclaimSpace;
+    EXPECT_EQ(assignBlocksToDisk(u, 0, 32700), 32767);
+}
+
 // A file of 700K written, then shrunk to 350K: 300 BackedUp; 50 BackedUp+ToAdd; 100
 // BackedUp+ToDelete.
 FileTable shrunkFile() {
