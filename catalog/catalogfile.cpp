@@ -16,19 +16,22 @@ namespace {
 // Capacities large enough that a check never refuses a file for its size.
 constexpr int16_t CheckCapacity = 32767;
 
-// Reads a whole file through a stream on the buffer. 0, or -1 when it cannot be
-// opened or read.
+// Reads a whole file through a stream on the buffer. 0; -1 when there is no such file;
+// -2 when it is there but cannot be opened or read (a drive not ready, no access).
 int readWholeFile(const std::string& name, uint8_t* buffer, size_t bufferSize,
                   std::vector<uint8_t>* bytes) {
     dos::Stream stream;
-    if (dos::streamOpen(&stream, name.c_str(), "rb") != 0) return -1;
+    if (dos::streamOpen(&stream, name.c_str(), "rb") != 0) {
+        const int error = dos::lastError();
+        return error == dos::ErrFileNotFound || error == dos::ErrPathNotFound ? -1 : -2;
+    }
     dos::streamSetBuffer(&stream, buffer, bufferSize);
     uint8_t chunk[4096];
     while (size_t count = dos::streamRead(&stream, chunk, sizeof chunk))
         bytes->insert(bytes->end(), chunk, chunk + count);
     bool failed = dos::streamError(&stream);
     dos::streamClose(&stream);
-    return failed ? -1 : 0;
+    return failed ? -2 : 0;
 }
 
 // Whether the loader would take these bytes (its size limits aside).
@@ -83,9 +86,17 @@ int16_t loadCatalog(Catalog& catalog, int16_t filesOverride, int16_t dirsOverrid
                     uint8_t* buffer, size_t bufferSize) {
     shell::showMessage("", "Loading Data File");
     std::vector<uint8_t> bytes;
-    if (readWholeFile(catalogFileName(catalog.setup, ".DAT"), buffer, bufferSize, &bytes) != 0) {
+    const int read = readWholeFile(catalogFileName(catalog.setup, ".DAT"), buffer, bufferSize, &bytes);
+    if (read == -1) {
         createEmptyTables(catalog, filesOverride, dirsOverride);
         return -1;
+    }
+    if (read != 0) {
+        // A catalog that is there but unreadable is not "no catalog": going on empty
+        // would save an empty catalog over it at exit.
+        shell::showMessage("", "There Is A Problem Reading Your Hard Disk");
+        shell::errorBox("Unable To Open Data File");
+        shell::exitProgram(0);
     }
     int16_t result = decodeCatalog(bytes, filesOverride, dirsOverride, &catalog);
     if (result != DecodeOk) refuseCatalogFile(result);

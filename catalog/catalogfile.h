@@ -22,10 +22,10 @@ void backupCatalogFile(const Catalog& catalog, uint8_t* buffer, size_t bufferSiz
 // Loads <catalogName>.DAT into the catalog, sizing the tables with the overrides when
 // nonzero, else with the loaded (or default) maxFiles and maxDirectories, and sets the
 // DOS verify flag to the loaded setting. 0 when a file was read; -1 when there was none
-// (the catalog keeps its defaults, with empty tables). A file that is foreign, too old
-// or damaged is refused with an error box and ends the program (exit code 0, nothing
-// saved); more directories or rows than the capacities end it through the exception
-// box.
+// (the catalog keeps its defaults, with empty tables). A file that is there but cannot
+// be opened or read (drive not ready, no access), or is foreign, too old or damaged, is
+// refused with an error box and ends the program (exit code 0, nothing saved); more
+// directories or rows than the capacities end it through the exception box.
 int16_t loadCatalog(Catalog& catalog, int16_t filesOverride, int16_t dirsOverride,
                     uint8_t* buffer, size_t bufferSize);
 

@@ -137,6 +137,29 @@ TEST_F(CatalogFileTest, AProgramEndingDuringASaveLeavesACatalogThatLoads) {
     EXPECT_FALSE(fs::exists(root / "shelf" / "DISK01" / "TARNWICK.$$$"));
 }
 
+// A catalog file that is there but cannot be read (here the drive is not ready) is no
+// missing catalog: starting empty would save an empty catalog over it at exit.
+TEST_F(CatalogFileTest, ACatalogFileThatCannotBeReadEndsTheProgramInsteadOfStartingEmpty) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    catalog::Catalog saved;
+    fill(saved, 10);
+    ASSERT_EQ(save(saved, DriveA, "A:\\"), 0);
+    ASSERT_EQ(dos::shelfEject(DriveA), 0);
+    term.script({ui::KeySpace});
+    EXPECT_EXIT(
+        {
+            catalog::Catalog cat;
+            catalog::loadCatalog(cat, 0, 0, buffer, sizeof buffer);
+            std::_Exit(7);  // went on with an empty catalog
+        },
+        ::testing::ExitedWithCode(0), "");
+    // Nothing was made of it: with the disk back the catalog loads as it was.
+    ASSERT_EQ(dos::shelfInsert(DriveA, "DISK01"), 0);
+    catalog::Catalog loaded;
+    ASSERT_EQ(catalog::loadCatalog(loaded, 0, 0, buffer, sizeof buffer), 0);
+    EXPECT_EQ(bytesOf(loaded), bytesOf(saved));
+}
+
 TEST_F(CatalogFileTest, TheMasterCopyIsOfferedAndEscapeLeavesTheDiskUntouched) {
     catalog::Catalog cat;
     fill(cat, 5);
