@@ -107,8 +107,10 @@ int16_t loadCatalog(Catalog& catalog, int16_t filesOverride, int16_t dirsOverrid
 
 int16_t saveCatalog(const Catalog& catalog, int startDrive, const std::string& startDirectory,
                     uint8_t* buffer, size_t bufferSize) {
-    dos::setCurrentDrive(startDrive);
-    dos::changeDirectory(startDirectory.c_str());
+    // The catalog belongs in the start directory: never write it wherever the run left
+    // the drive.
+    if (dos::setCurrentDrive(startDrive) != 0 || dos::changeDirectory(startDirectory.c_str()) != 0)
+        return -1;
     shell::showMessage("", "Saving Data File");
     std::vector<uint8_t> bytes;
     encodeCatalog(catalog, &bytes);

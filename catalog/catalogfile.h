@@ -33,7 +33,7 @@ int16_t loadCatalog(Catalog& catalog, int16_t filesOverride, int16_t dirsOverrid
 // first). The file is written under a temporary name beside it, flushed to the medium
 // and only then renamed over the old one, so an interruption at any moment leaves the
 // old or the new catalog whole. 0, or -1 when it could not be written (the old file
-// stays).
+// stays) or the start directory cannot be made current again (nothing is written).
 int16_t saveCatalog(const Catalog& catalog, int startDrive, const std::string& startDirectory,
                     uint8_t* buffer, size_t bufferSize);
 

@@ -88,6 +88,20 @@ TEST_F(CatalogFileTest, SaveThenLoadGivesBackTheSameCatalogInTheStartDirectory) 
     EXPECT_EQ(fileBytes(root / "c" / "WORK" / "TARNWICK.BAK"), bytesOf(saved));
 }
 
+// The catalog belongs in the start directory: when that cannot be made current again
+// the save fails instead of writing the catalog wherever the run left the drive.
+TEST_F(CatalogFileTest, ASaveThatCannotReturnToTheStartDirectoryFails) {
+    catalog::Catalog cat;
+    fill(cat, 5);
+    fs::create_directories(root / "c" / "WORK");
+    fs::create_directories(root / "c" / "ELSE");
+    ASSERT_EQ(dos::changeDirectory("C:\\ELSE"), 0);
+    fs::remove_all(root / "c" / "WORK");
+    EXPECT_EQ(save(cat, DriveC, "C:\\WORK"), -1);
+    EXPECT_FALSE(fs::exists(root / "c" / "ELSE" / "TARNWICK.DAT"));
+    EXPECT_TRUE(fs::is_empty(root / "c" / "ELSE"));
+}
+
 TEST_F(CatalogFileTest, ASaveThatDoesNotFitLeavesTheOldCatalogWhole) {
     // The catalog lives on a small virtual floppy; a bigger catalog no longer fits.
     catalog::Catalog small;
