@@ -74,7 +74,8 @@ int16_t writeBlock(BlockFileIo& io, const char* sourcePath, const char* blockPat
 // that exists with the header's time and date is updated in place, any other is
 // created or truncated first; the target ends with the header's time and date.
 // 0 on success; -1 when the block file cannot be opened or its header read whole, the
-// target cannot be opened or positioned. A damaged compressed stream is not reported.
+// target cannot be opened, positioned or written whole, or the compressed stream is
+// damaged or ends before its end code (the bytes expanded before it stay written).
 int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockPath,
                      uint8_t* blockBuffer, uint8_t* targetBuffer, size_t bufferSize);
 
