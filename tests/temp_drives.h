@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,10 @@ public:
     // test fails when it does not load. formatK 0: the drive's default (1440).
     explicit TempDrives(int formatK = 0) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // A random part keeps runs of the same test at the same time apart.
         root = std::filesystem::temp_directory_path() /
-               (std::string("morvanta_") + info->test_suite_name() + "_" + info->name());
+               (std::string("morvanta_") + info->test_suite_name() + "_" + info->name() + "_" +
+                std::to_string(std::random_device{}()));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(c());
         std::string drives = "A=floppy:" + shelf().string() +
