@@ -280,20 +280,16 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
                 uint32_t byte = *q++;
                 uint32_t key = (cur << 8) | byte;
                 uint32_t slot = std::rotl(static_cast<uint16_t>(cur), 3) ^ byteSpread.value[byte];
-                if (!slotIsUsed(used, slot)) {
-                    goto notFound;
+                bool found = slotIsUsed(used, slot);
+                while (found && slotKey[slot] != key) {
+                    // Collision: linear probing up to the string or a free slot.
+                    slot = (slot + 1) & (TableSize - 1);
+                    found = slotIsUsed(used, slot);
                 }
-                if (slotKey[slot] != key) {
-                    do {  // collision: linear probing up to the string or a free slot
-                        slot = (slot + 1) & (TableSize - 1);
-                        if (!slotIsUsed(used, slot)) {
-                            goto notFound;
-                        }
-                    } while (slotKey[slot] != key);
+                if (found) {
+                    cur = slot;
+                    continue;
                 }
-                cur = slot;
-                continue;
-            notFound:
                 used[slot >> 6] |= uint64_t{1} << (slot & 63);
                 slotKey[slot] = key;
                 slotCode[slot] = static_cast<uint16_t>(nextFree);
