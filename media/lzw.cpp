@@ -6,16 +6,15 @@
 // current string without waiting for any load, so the lookups of a string's bytes run
 // ahead of one another, and only the end of a string (its code written) costs a
 // mispredicted branch. The used-slot bitmap is small enough to stay in the first-level
-// cache, so that branch is settled quickly; the codes are only read when written. The
-// expander keeps, beside the prefix chain that defines every code's string, the place where
-// that string already stands in the output window, and copies it forward from there.
-// Codes whose chain could differ from what was written earlier (possible only in
-// damaged streams) and strings that have left the window are rebuilt through the
-// chain exactly as the format defines it, with its 4094-step limit.
+// cache, so that branch is settled quickly; the codes are only read when written.
+// The expander keeps, beside the prefix chain that defines every code's string, the
+// place where that string already stands in the output window, and copies it forward
+// from there. Codes whose chain could differ from what was written earlier (possible
+// only in damaged streams) and strings that have left the window are rebuilt through
+// the chain exactly as the format defines it, with its 4094-step limit.
 #include "media/lzw.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -25,11 +24,11 @@ namespace {
 
 // ---- Compressor dictionary ---------------------------------------------------------
 
-// 65536 slots for the 256 byte strings and at most 7934 entries: few collisions. A
-// slot number is 16 bits, so a key (prefix slot << 8 | byte) fits 24 bits.
-constexpr uint32_t TableBits = 16;
+// 131072 slots for the 256 byte strings and at most 7934 entries: a lookup meets a
+// collision (a mispredicted branch) rarely. A key (prefix slot << 8 | byte) fits 25 bits.
+constexpr uint32_t TableBits = 17;
 constexpr uint32_t TableSize = 1u << TableBits;
-constexpr uint32_t RootShift = TableBits - 8;  // the string of byte b stands in b << 8
+constexpr uint32_t RootShift = TableBits - 8;  // the string of byte b stands in slot b << 9
 constexpr uint32_t RootKey = ~0u;              // a byte string's key: matches no lookup
 
 // ---- Buffers -------------------------------------------------------------------------
@@ -43,20 +42,20 @@ constexpr size_t WindowSlack = 4096 + 64;   // room for one string plus over-cop
 constexpr size_t CodeCount = 8192;
 constexpr uint32_t LongestString = LzwMaxChainSteps + 1;  // bytes one chain can give
 
-// The home slot of (prefix slot, byte) is rotl16(prefix, 3) XOR a scattered value of
-// the byte: two operations on the path from one lookup to the next. The rotation keeps
-// the hash from being a plain XOR of the bytes' values (with which "xab" and "xba", or
-// "xbb" and "x", would meet in one slot), and for each byte it maps prefix slots one to
-// one onto home slots.
+// The home slot of (prefix slot, byte) is (prefix * 9) XOR a scattered value of the
+// byte: a few cheap operations on the path from one lookup to the next. The odd factor
+// maps prefix slots one to one onto home slots for each byte, and keeps the hash from
+// being a plain XOR of the bytes' values (with which "xab" and "xba", or "xbb" and "x",
+// would meet in one slot).
 struct ByteSpread {
-    uint16_t value[256];
+    uint32_t value[256];
     constexpr ByteSpread() : value() {
         uint32_t x = 0x2545F491u;
         for (int i = 0; i < 256; ++i) {
             x ^= x << 13;
             x ^= x >> 17;
             x ^= x << 5;
-            value[i] = static_cast<uint16_t>(x & (TableSize - 1));
+            value[i] = x & (TableSize - 1);
         }
     }
 };
@@ -279,7 +278,7 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
             while (q < segmentEnd) {
                 uint32_t byte = *q++;
                 uint32_t key = (cur << 8) | byte;
-                uint32_t slot = std::rotl(static_cast<uint16_t>(cur), 3) ^ byteSpread.value[byte];
+                uint32_t slot = ((cur * 9) ^ byteSpread.value[byte]) & (TableSize - 1);
                 bool found = slotIsUsed(used, slot);
                 while (found && slotKey[slot] != key) {
                     // Collision: linear probing up to the string or a free slot.
