@@ -87,9 +87,9 @@ struct LzwSink {
 // Allocated at its first use and kept for the following calls; nothing of one call's
 // state carries over to the next. One call at a time; not copyable in a useful way.
 struct LzwCodec {
-    // Compressor dictionary: an open-addressed table whose slot numbers name the
-    // strings (see lzw.cpp). Per slot: whether it is used (one bit each), the key
-    // (slot of the prefix string << 8 | last byte) and the code of its string.
+    // Compressor dictionary: an open-addressed table of 131072 slots whose slot numbers
+    // name the strings (see lzw.cpp), about 790 KB. Per slot: whether it is used (one
+    // bit each), the key (slot of the prefix string << 8 | last byte) and its code.
     std::vector<uint64_t> slotUsed;
     std::vector<uint32_t> slotKey;
     std::vector<uint16_t> slotCode;
