@@ -1,15 +1,17 @@
 // lzw.cpp - the LZW codec over memory and chunked sources and sinks.
 //
 // The stream format is fixed (see lzw.h); how the dictionary is kept is not. The
-// compressor finds (prefix, byte) pairs in a flat open-addressed table of 16-bit codes,
-// sparse enough that nearly every lookup ends at its home slot, and checks a candidate
-// against the code's key beside the path: each byte waits on one XOR and one load. The
-// expander
-// keeps, beside the prefix chain that defines every code's string, the place where
-// that string already stands in the output window, and copies it forward from there.
-// Codes whose chain could differ from what was written earlier (possible only in
-// damaged streams) and strings that have left the window are rebuilt through the
-// chain exactly as the format defines it, with its 4094-step limit.
+// compressor keeps its strings in a sparse open-addressed table and names each string
+// by the slot it stands in, not by its code: a string found in the table becomes the
+// current string without waiting for any load, so the lookups of a string's bytes run
+// ahead of one another, and only the end of a string (its code written) costs a
+// mispredicted branch. The used-slot bitmap is small enough to stay in the first-level
+// cache, so that branch is settled quickly; the codes are only read when written.
+// The expander keeps, beside the prefix chain that defines every code's string, the
+// place where that string already stands in the output window, and copies it forward
+// from there. Codes whose chain could differ from what was written earlier (possible
+// only in damaged streams) and strings that have left the window are rebuilt through
+// the chain exactly as the format defines it, with its 4094-step limit.
 #include "media/lzw.h"
 
 #include <algorithm>
@@ -22,8 +24,12 @@ namespace {
 
 // ---- Compressor dictionary ---------------------------------------------------------
 
-constexpr uint32_t TableBits = 16;  // 65536 slots for at most 7934 entries: short probes
+// 131072 slots for the 256 byte strings and at most 7934 entries: a lookup meets a
+// collision (a mispredicted branch) rarely. A key (prefix slot << 8 | byte) fits 25 bits.
+constexpr uint32_t TableBits = 17;
 constexpr uint32_t TableSize = 1u << TableBits;
+constexpr uint32_t RootShift = TableBits - 8;  // the string of byte b stands in slot b << 9
+constexpr uint32_t RootKey = ~0u;              // a byte string's key: matches no lookup
 
 // ---- Buffers -------------------------------------------------------------------------
 
@@ -36,18 +42,20 @@ constexpr size_t WindowSlack = 4096 + 64;   // room for one string plus over-cop
 constexpr size_t CodeCount = 8192;
 constexpr uint32_t LongestString = LzwMaxChainSteps + 1;  // bytes one chain can give
 
-// The home slot of (prefix, byte). The byte's part comes from a table of scattered
-// values, so the prefix code - the only part that waits on the previous lookup - costs
-// one XOR on the way to the slot load.
+// The home slot of (prefix slot, byte) is (prefix * 9) XOR a scattered value of the
+// byte: a few cheap operations on the path from one lookup to the next. The odd factor
+// maps prefix slots one to one onto home slots for each byte, and keeps the hash from
+// being a plain XOR of the bytes' values (with which "xab" and "xba", or "xbb" and "x",
+// would meet in one slot).
 struct ByteSpread {
-    uint16_t value[256];
+    uint32_t value[256];
     constexpr ByteSpread() : value() {
         uint32_t x = 0x2545F491u;
         for (int i = 0; i < 256; ++i) {
             x ^= x << 13;
             x ^= x >> 17;
             x ^= x << 5;
-            value[i] = static_cast<uint16_t>(x & (TableSize - 1));
+            value[i] = x & (TableSize - 1);
         }
     }
 };
@@ -114,18 +122,35 @@ int vectorWrite(void* context, const uint8_t* data, size_t size) {
     return 0;
 }
 
+// Allocates the compressor's table. The slots of the byte strings keep their key and
+// code for good: their used bits are set again at every clear, so no entry lands there.
 void prepareCompressor(LzwCodec& codec) {
-    if (codec.slots.size() != TableSize) {
-        codec.slots.assign(TableSize, 0);
-        codec.entryKey.assign(CodeCount, 0);
+    if (codec.slotKey.size() != TableSize) {
+        codec.slotUsed.assign(TableSize / 64, 0);
+        codec.slotKey.assign(TableSize, 0);
+        codec.slotCode.assign(TableSize, 0);
+        for (uint32_t b = 0; b < 256; ++b) {
+            codec.slotKey[b << RootShift] = RootKey;
+            codec.slotCode[b << RootShift] = static_cast<uint16_t>(b);
+        }
     }
     if (codec.outBuffer.size() != OutFlushAt + OutSlack) {
         codec.outBuffer.assign(OutFlushAt + OutSlack, 0);
     }
 }
 
-// Empties the compressor's dictionary (slot value 0: no code).
-void clearSlots(uint16_t* slots) { std::memset(slots, 0, TableSize * sizeof(uint16_t)); }
+bool slotIsUsed(const uint64_t* used, uint32_t slot) {
+    return ((used[slot >> 6] >> (slot & 63)) & 1) != 0;
+}
+
+// Empties the compressor's dictionary: every slot unused but those of the byte strings.
+// Keys and codes of unused slots are never read, so only the bitmap is cleared.
+void clearSlots(uint64_t* used) {
+    std::memset(used, 0, TableSize / 8);
+    for (uint32_t b = 0; b < 256; ++b) {
+        used[(b << RootShift) >> 6] |= uint64_t{1} << ((b << RootShift) & 63);
+    }
+}
 
 void prepareExpander(LzwCodec& codec) {
     if (codec.prefix.size() != CodeCount) {
@@ -184,9 +209,10 @@ struct SpanReader {
 int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
                        bool checkGain, LzwSink sink) {
     prepareCompressor(codec);
-    uint16_t* const slots = codec.slots.data();
-    uint32_t* const entryKey = codec.entryKey.data();
-    clearSlots(slots);
+    uint64_t* const used = codec.slotUsed.data();
+    uint32_t* const slotKey = codec.slotKey.data();
+    uint16_t* const slotCode = codec.slotCode.data();
+    clearSlots(used);
     uint8_t* const outBase = codec.outBuffer.data();
     BitWriter writer{outBase};
     uint64_t flushed = 0;  // bytes handed to the sink
@@ -207,7 +233,7 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
     unsigned width = LzwMinWidth;
     uint32_t highest = (1u << width) - 1;
     uint32_t nextFree = LzwFirstFreeCode;
-    uint32_t cur = 0;
+    uint32_t cur = 0;        // the slot of the current string
     uint64_t index = 0;      // bytes coded so far = index of the next byte
     uint64_t bytesRead = 0;  // as the format counts: coded bytes, plus the one past the limit
     SpanReader reader{source, uint64_t{limit} + 1};
@@ -217,7 +243,7 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
         return LzwWriteFailed;
     }
     if (got > 0) {
-        cur = *reader.p++;
+        cur = uint32_t{*reader.p++} << RootShift;
         index = 1;
         uint64_t nextCheck = LzwCheckInterval - 1;  // index whose reading makes a multiple
         for (;;) {
@@ -252,25 +278,23 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
             while (q < segmentEnd) {
                 uint32_t byte = *q++;
                 uint32_t key = (cur << 8) | byte;
-                uint32_t slot = cur ^ byteSpread.value[byte];
-                uint32_t code;
-                if ((code = slots[slot]) != 0 && entryKey[code] != key) {
-                    // Collision: probe with a step of the key's own (odd, so every slot
-                    // is reached), which keeps runs of neighbouring codes apart.
-                    uint32_t step = ((key * 0x9E3779B1u) >> 20) | 1;
-                    do {
-                        slot = (slot + step) & (TableSize - 1);
-                    } while ((code = slots[slot]) != 0 && entryKey[code] != key);
+                uint32_t slot = ((cur * 9) ^ byteSpread.value[byte]) & (TableSize - 1);
+                bool found = slotIsUsed(used, slot);
+                while (found && slotKey[slot] != key) {
+                    // Collision: linear probing up to the string or a free slot.
+                    slot = (slot + 1) & (TableSize - 1);
+                    found = slotIsUsed(used, slot);
                 }
-                if (code != 0) {
-                    cur = code;
+                if (found) {
+                    cur = slot;
                     continue;
                 }
-                slots[slot] = static_cast<uint16_t>(nextFree);
-                entryKey[nextFree] = key;
+                used[slot >> 6] |= uint64_t{1} << (slot & 63);
+                slotKey[slot] = key;
+                slotCode[slot] = static_cast<uint16_t>(nextFree);
                 ++nextFree;
-                bits.put(cur, width);
-                cur = byte;
+                bits.put(slotCode[cur], width);
+                cur = byte << RootShift;
                 if (nextFree > highest) {
                     if (width < LzwMaxWidth) {
                         ++width;
@@ -280,7 +304,7 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
                         width = LzwMinWidth;
                         highest = (1u << width) - 1;
                         nextFree = LzwFirstFreeCode;
-                        clearSlots(slots);
+                        clearSlots(used);
                     }
                 }
             }
@@ -289,7 +313,7 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
             reader.p = segmentEnd;
         }
         bytesRead = index;
-        writer.put(cur, width);
+        writer.put(slotCode[cur], width);
         if (nextFree == highest && width < LzwMaxWidth) {
             ++width;  // the expander widens at this same point, one entry behind
         }

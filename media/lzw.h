@@ -87,12 +87,12 @@ struct LzwSink {
 // Allocated at its first use and kept for the following calls; nothing of one call's
 // state carries over to the next. One call at a time; not copyable in a useful way.
 struct LzwCodec {
-    // Compressor dictionary: an open-addressed table of codes (0: empty slot) hashed by
-    // (prefix, byte), and per code its key prefix << 8 | byte. Only the code table lies
-    // on the path from one byte's lookup to the next; the key check beside it is
-    // predicted.
-    std::vector<uint16_t> slots;
-    std::vector<uint32_t> entryKey;
+    // Compressor dictionary: an open-addressed table of 131072 slots whose slot numbers
+    // name the strings (see lzw.cpp), about 790 KB. Per slot: whether it is used (one
+    // bit each), the key (slot of the prefix string << 8 | last byte) and its code.
+    std::vector<uint64_t> slotUsed;
+    std::vector<uint32_t> slotKey;
+    std::vector<uint16_t> slotCode;
     // Expander dictionary: per code the prefix code and last byte (the chain the
     // format defines), and a cached (window offset, length) for strings that can be
     // copied from earlier output (length 0: rebuild through the chain).
