@@ -231,8 +231,11 @@ int32_t seekHandle(Handle handle, int32_t offset, SeekFrom from) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
     int whence = from == SeekSet ? SEEK_SET : from == SeekCur ? SEEK_CUR : SEEK_END;
+    off_t before = lseek(file->fd, 0, SEEK_CUR);
     off_t result = lseek(file->fd, offset, whence);
     if (result < 0 || result > INT32_MAX) {
+        // A position DOS cannot name is refused: the file stays where it was.
+        if (result > INT32_MAX && before >= 0) lseek(file->fd, before, SEEK_SET);
         setLastError(ErrAccessDenied);
         return -1;
     }
