@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,23 @@ TEST_F(ShelfTest, DisksCanBeSwappedAndKeepTheirFiles) {
     EXPECT_FALSE(disks[1].inserted);
     EXPECT_EQ(dos::shelfInsert(DriveA, "NOSUCH"), -1);
     EXPECT_EQ(dos::shelfInsert(DriveA, "../c"), -1);
+}
+
+TEST_F(ShelfTest, AnInsertedNameThatIsNoDiskOfTheShelfLeavesTheDriveEmpty) {
+    newDisk(1440);
+    std::ofstream(drives.root / "c" / "OUTSIDE.TXT") << "x";
+    // A damaged or hand-edited record must not make a folder outside the shelf a disk.
+    for (const char* inserted : {"..", ".", "../c", "DISK01/..", ".hidden"}) {
+        std::ofstream(drives.shelf() / ".shelf", std::ios::trunc) << "inserted " << inserted << "\n";
+        fs::create_directories(drives.shelf() / ".hidden");
+        EXPECT_EQ(dos::driveHostRoot(DriveA), "") << inserted;
+        dos::FindData found;
+        EXPECT_EQ(dos::findFirst("A:\\*.*", dos::AttrDirectory, &found), -2) << inserted;
+        dos::Handle handle;
+        EXPECT_EQ(dos::createHandle("A:\\NEW.TXT", dos::AttrNormal, &handle), -1) << inserted;
+    }
+    EXPECT_FALSE(fs::exists(drives.root / "NEW.TXT"));
+    EXPECT_FALSE(fs::exists(drives.shelf() / "NEW.TXT"));
 }
 
 }  // namespace
