@@ -28,6 +28,7 @@ struct OpenFile {
     int drive = -1;
     bool canWrite = false;
     bool written = false;
+    std::string disk;  // virtual floppy: the host folder of the disk the file is on
 };
 
 // Slots are never freed, only emptied, so a pointer to one stays valid while a
@@ -58,6 +59,26 @@ Handle addHandle(const OpenFile& file) {
 void markWritten(OpenFile* file) {
     if (!file->written) forgetArchiveRecord(file->fd);
     file->written = true;
+}
+
+// Before a change through an open file: on a virtual floppy drive, waits until the
+// disk the file is on is in the drive again (CritNotReady while another disk or none
+// is in) and can be written (CritWriteProtect), through the handler. 0, or -1 with
+// lastError ErrNotReady / ErrWriteProtect. Fixed drives: 0.
+int checkFileWritable(const OpenFile* file) {
+    if (!isFloppyDrive(file->drive)) return 0;
+    for (;;) {
+        int code = CritNotReady;
+        if (floppyDiskRoot(file->drive) == file->disk) {
+            int state = floppyWritable(file->drive);
+            if (state == 0) return 0;
+            if (state == -2) code = CritWriteProtect;
+        }
+        if (!askCriticalHandler(code, file->drive)) {
+            setLastError(code == CritWriteProtect ? ErrWriteProtect : ErrNotReady);
+            return -1;
+        }
+    }
 }
 
 // Opens a host file below a resolved path, through the critical-error handler.
@@ -107,6 +128,7 @@ int openHandle(const char* path, OpenMode mode, Handle* handle) {
     file.fd = fd;
     file.drive = where.dos.drive;
     file.canWrite = write;
+    if (isFloppyDrive(file.drive)) file.disk = where.root;
     *handle = addHandle(file);
     setLastError(0);
     return 0;
@@ -145,6 +167,7 @@ int createHandle(const char* path, uint8_t attributes, Handle* handle) {
     file.fd = fd;
     file.drive = drive;
     file.canWrite = true;
+    if (isFloppyDrive(drive)) file.disk = where.root;
     markWritten(&file);
     *handle = addHandle(file);
     setLastError(0);
@@ -182,7 +205,7 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
         setLastError(0);
         return 0;
     }
-    if (checkDriveWritable(file->drive) != 0) return -1;
+    if (checkFileWritable(file) != 0) return -1;
     uint64_t allowed = count;
     if (isFloppyDrive(file->drive)) {
         // A floppy takes only what its clusters have room for: a full disk writes short.
@@ -262,7 +285,7 @@ int truncateHandle(Handle handle) {
         setLastError(ErrAccessDenied);
         return -1;
     }
-    if (checkDriveWritable(file->drive) != 0) return -1;
+    if (checkFileWritable(file) != 0) return -1;
     off_t position = lseek(file->fd, 0, SEEK_CUR);
     struct stat info;
     if (position < 0 || fstat(file->fd, &info) != 0) {
@@ -312,7 +335,7 @@ int getHandleStamp(Handle handle, DosStamp* stamp) {
 int setHandleStamp(Handle handle, DosStamp stamp) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
-    if (checkDriveWritable(file->drive) != 0) return -1;
+    if (checkFileWritable(file) != 0) return -1;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;

@@ -179,4 +179,35 @@ TEST_F(ShelfTest, AnInsertedNameThatIsNoDiskOfTheShelfLeavesTheDriveEmpty) {
     EXPECT_FALSE(fs::exists(drives.shelf() / "NEW.TXT"));
 }
 
+TEST_F(ShelfTest, AFileOpenOnADiskThatWasSwappedOutWaitsForItsDisk) {
+    std::string first, second;
+    ASSERT_EQ(dos::shelfNew(DriveA, 360, &first), 0);  // 354 clusters of 1024 bytes
+    dos::Handle handle;
+    ASSERT_EQ(dos::createHandle("A:\\BIG", dos::AttrNormal, &handle), 0);
+    std::vector<char> data(354 * 1024, 'y');
+    ASSERT_EQ(dos::writeHandle(handle, data.data(), 354 * 1024), 354 * 1024);  // full
+    ASSERT_EQ(dos::shelfNew(DriveA, 360, &second), 0);  // a blank disk goes in
+    std::vector<std::pair<int, int>> asked;
+    dos::setCriticalErrorHandler([&](int code, int drive) {
+        asked.emplace_back(code, drive);
+        return dos::CriticalAnswer::Fail;
+    });
+    // The blank disk's room is not the full disk's: the change waits for its own disk.
+    EXPECT_EQ(dos::writeHandle(handle, data.data(), 1000), -1);
+    EXPECT_EQ(dos::lastError(), dos::ErrNotReady);
+    EXPECT_EQ(dos::seekHandle(handle, 0, dos::SeekEnd), 354 * 1024);
+    EXPECT_EQ(dos::seekHandle(handle, 5000, dos::SeekCur), 354 * 1024 + 5000);
+    EXPECT_EQ(dos::truncateHandle(handle), -1);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>(2, {dos::CritNotReady, DriveA})));
+    // Retry once the file's disk is back: the write meets its full disk and comes back short.
+    dos::setCriticalErrorHandler([&](int, int) {
+        dos::shelfInsert(DriveA, first);
+        return dos::CriticalAnswer::Retry;
+    });
+    EXPECT_EQ(dos::writeHandle(handle, data.data(), 1000), 0);
+    EXPECT_EQ(dos::closeHandle(handle), 0);
+    EXPECT_EQ(fs::file_size(drives.shelf() / first / "BIG"), 354u * 1024);
+    EXPECT_EQ(freeK(), 0u);
+}
+
 }  // namespace
