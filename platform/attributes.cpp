@@ -94,18 +94,18 @@ int setAttributes(const char* path, uint8_t attributes) {
         mode_t wanted = (attributes & AttrReadOnly) ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH))
                                                     : (mode | S_IWUSR);
         const char* host = where.hostPath.c_str();
+        // Writing or removing the record needs write permission: a read-only file is
+        // opened up for the moment. Fails quietly where the file system cannot hold it.
+        if ((mode & S_IWUSR) == 0) chmod(host, mode | S_IWUSR);
         if (attributes & AttrArchive) {
             lremovexattr(host, archiveKey);
         } else {
-            // The record needs write permission: a read-only file is opened up for the
-            // moment. Fails quietly where the file system cannot hold the record.
-            if ((mode & S_IWUSR) == 0) chmod(host, mode | S_IWUSR);
             std::string record = archiveRecord(where.info);
             retryCritical(drive, [&] {
                 return lsetxattr(host, archiveKey, record.data(), record.size(), 0);
             });
-            if ((mode & S_IWUSR) == 0) chmod(host, mode);
         }
+        if ((mode & S_IWUSR) == 0) chmod(host, mode);
         if (wanted != mode && retryCritical(drive, [&] { return chmod(host, wanted); }) != 0) {
             setLastError(dosErrorOf(errno));
             return -1;
