@@ -210,4 +210,31 @@ TEST_F(ShelfTest, AFileOpenOnADiskThatWasSwappedOutWaitsForItsDisk) {
     EXPECT_EQ(freeK(), 0u);
 }
 
+TEST_F(ShelfTest, AStreamWriteCutShortByAFullDiskCountsWhatReachedTheDisk) {
+    // {clusters already used, first piece, second piece} on a 360 K disk (354 clusters
+    // of 1024 bytes), through a 16,384-byte buffer: the second piece meets the full disk
+    // written directly or in a buffer flushed half-way.
+    const uint32_t cases[][3] = {{0, 0, 400000}, {0, 1000, 399000}, {352, 1000, 20000},
+                                 {353, 100, 16384}, {300, 16384, 60000}};
+    std::vector<char> data(400000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 131 >> 3);
+    std::vector<uint8_t> buffer(16384);
+    for (const auto& c : cases) {
+        newDisk(360);
+        if (c[0] > 0) {
+            ASSERT_EQ(writeFile("A:\\FILLER", c[0] * 1024), static_cast<int32_t>(c[0] * 1024));
+        }
+        dos::Stream s;
+        ASSERT_EQ(dos::streamOpen(&s, "A:\\F.BIN", "wb"), 0);
+        dos::streamSetBuffer(&s, buffer.data(), buffer.size());
+        EXPECT_EQ(dos::streamWrite(&s, data.data(), c[1]), c[1]);
+        size_t second = dos::streamWrite(&s, data.data() + c[1], c[2]);
+        EXPECT_TRUE(dos::streamError(&s));
+        dos::streamClose(&s);
+        size_t room = (354 - c[0]) * 1024;
+        EXPECT_EQ(fs::file_size(dos::driveHostRoot(DriveA) + "/F.BIN"), room) << c[0];
+        EXPECT_EQ(c[1] + second, room) << c[0] << " " << c[1] << " " << c[2];
+    }
+}
+
 }  // namespace
