@@ -285,7 +285,7 @@ int streamSeek(Stream* stream, int32_t offset, SeekFrom from) {
     }
     if (flushPending(stream) != 0) return -1;
     stream->writing = false;
-    stream->begin = stream->end = 0;
+    dropReadAhead(stream);  // the handle back at the stream's position, should the seek fail
     stream->atEof = false;
     if ((from == SeekSet && target < 0) || target < INT32_MIN || target > INT32_MAX ||
         seekHandle(stream->handle, static_cast<int32_t>(target), from) < 0) {

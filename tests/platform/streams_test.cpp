@@ -218,4 +218,21 @@ TEST_F(StreamTest, DefaultPrinterIsLpOrPrnTxtInTheStartFolder) {
     EXPECT_EQ(read("c/PRN.TXT"), "page\f");
 }
 
+TEST_F(StreamTest, ASeekThatFailsKeepsThePositionAndTheBytesReadAhead) {
+    file("c/FILE.BIN", std::string(reinterpret_cast<char*>(data), 50000));
+    for (const char* mode : {"rb", "r+b"}) {
+        dos::Stream s;
+        ASSERT_EQ(dos::streamOpen(&s, "FILE.BIN", mode), 0);
+        dos::streamSetBuffer(&s, buffer.data(), buffer.size());
+        uint8_t bytes[10];
+        ASSERT_EQ(dos::streamRead(&s, bytes, 10), 10u);  // reads a whole buffer ahead
+        EXPECT_EQ(dos::streamSeek(&s, -11, dos::SeekCur), -1) << mode;
+        EXPECT_EQ(dos::streamSeek(&s, -50001, dos::SeekEnd), -1) << mode;
+        EXPECT_EQ(dos::streamSeek(&s, -1, dos::SeekSet), -1) << mode;
+        EXPECT_EQ(dos::streamTell(&s), 10) << mode;
+        EXPECT_EQ(dos::streamGetc(&s), data[10]) << mode;
+        EXPECT_EQ(dos::streamClose(&s), 0);
+    }
+}
+
 }  // namespace
