@@ -87,7 +87,7 @@ int setAttributes(const char* path, uint8_t attributes) {
         setLastError(ErrAccessDenied);
         return -1;
     }
-    if (checkDriveWritable(where.dos.drive) != 0) return -1;
+    if (checkDriveWritable(where.dos.drive, where.root) != 0) return -1;
     int drive = where.dos.drive;
     if (S_ISREG(where.info.st_mode)) {
         mode_t mode = where.info.st_mode & 07777;
@@ -123,7 +123,7 @@ int setFileStamp(const char* path, DosStamp stamp) {
         setLastError(ErrAccessDenied);
         return -1;
     }
-    if (checkDriveWritable(where.dos.drive) != 0) return -1;
+    if (checkDriveWritable(where.dos.drive, where.root) != 0) return -1;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;

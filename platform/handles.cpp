@@ -62,24 +62,8 @@ void markWritten(OpenFile* file) {
 }
 
 // Before a change through an open file: on a virtual floppy drive, waits until the
-// disk the file is on is in the drive again (CritNotReady while another disk or none
-// is in) and can be written (CritWriteProtect), through the handler. 0, or -1 with
-// lastError ErrNotReady / ErrWriteProtect. Fixed drives: 0.
-int checkFileWritable(const OpenFile* file) {
-    if (!isFloppyDrive(file->drive)) return 0;
-    for (;;) {
-        int code = CritNotReady;
-        if (floppyDiskRoot(file->drive) == file->disk) {
-            int state = floppyWritable(file->drive);
-            if (state == 0) return 0;
-            if (state == -2) code = CritWriteProtect;
-        }
-        if (!askCriticalHandler(code, file->drive)) {
-            setLastError(code == CritWriteProtect ? ErrWriteProtect : ErrNotReady);
-            return -1;
-        }
-    }
-}
+// disk the file is on is in the drive again and can be written. 0 or -1.
+int checkFileWritable(const OpenFile* file) { return checkDriveWritable(file->drive, file->disk); }
 
 // Opens a host file below a resolved path, through the critical-error handler.
 int openHost(const Resolved& where, int flags, mode_t mode) {
@@ -143,7 +127,7 @@ int createHandle(const char* path, uint8_t attributes, Handle* handle) {
         return -1;
     }
     int drive = where.dos.drive;
-    if (checkDriveWritable(drive) != 0) return -1;
+    if (checkDriveWritable(drive, where.root) != 0) return -1;
     if (!where.exists && isFloppyDrive(drive) &&
         floppyRoomForEntry(drive, where.hostDir, false) != 0) {
         setLastError(ErrAccessDenied);

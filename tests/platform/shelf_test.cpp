@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -234,6 +236,52 @@ TEST_F(ShelfTest, AStreamWriteCutShortByAFullDiskCountsWhatReachedTheDisk) {
         size_t room = (354 - c[0]) * 1024;
         EXPECT_EQ(fs::file_size(dos::driveHostRoot(DriveA) + "/F.BIN"), room) << c[0];
         EXPECT_EQ(c[1] + second, room) << c[0] << " " << c[1] << " " << c[2];
+    }
+}
+
+TEST_F(ShelfTest, ADiskSwappedInDuringAWriteProtectErrorIsNotChangedByTheOldPath) {
+    // Each change meets the protected disk; the handler swaps in a blank disk and
+    // answers Retry. The change was resolved on the protected disk: it must touch
+    // neither disk (the drive is then not ready for it), nor run unchecked on the old one.
+    using Change = std::function<int()>;
+    const std::pair<const char*, Change> changes[] = {
+        {"create", [] { dos::Handle h; return dos::createHandle("A:\\NEW.TXT", 0, &h); }},
+        {"truncate over", [] { dos::Handle h; return dos::createHandle("A:\\X.TXT", 0, &h); }},
+        {"mkdir", [] { return dos::makeDirectory("A:\\NEWDIR"); }},
+        {"rmdir", [] { return dos::removeDirectory("A:\\DIR"); }},
+        {"delete", [] { return dos::removeFile("A:\\X.TXT"); }},
+        {"rename", [] { return dos::renameFile("A:\\X.TXT", "A:\\Y.TXT"); }},
+        {"attributes", [] { return dos::setAttributes("A:\\X.TXT", dos::AttrReadOnly); }},
+        {"stamp", [] { return dos::setFileStamp("A:\\X.TXT", dos::packStamp(1999, 1, 2, 3, 4, 6)); }},
+    };
+    for (const auto& [what, change] : changes) {
+        std::string old, blank;
+        ASSERT_EQ(dos::shelfNew(DriveA, 1440, &old), 0);
+        ASSERT_EQ(writeFile("A:\\X.TXT", 10), 10);
+        ASSERT_EQ(dos::makeDirectory("A:\\DIR"), 0);
+        ASSERT_EQ(dos::shelfProtect(DriveA, old, true), 0);
+        ASSERT_EQ(dos::shelfNew(DriveA, 1440, &blank), 0);
+        ASSERT_EQ(dos::shelfInsert(DriveA, old), 0);
+        fs::path oldRoot = drives.shelf() / old;
+        auto before = fs::last_write_time(oldRoot / "X.TXT");
+        std::vector<int> codes;
+        dos::setCriticalErrorHandler([&](int code, int) {
+            codes.push_back(code);
+            if (code != dos::CritWriteProtect) return dos::CriticalAnswer::Fail;
+            dos::shelfInsert(DriveA, blank);
+            return dos::CriticalAnswer::Retry;
+        });
+        EXPECT_EQ(change(), -1) << what;
+        dos::setCriticalErrorHandler(nullptr);
+        EXPECT_EQ(codes, (std::vector<int>{dos::CritWriteProtect, dos::CritNotReady})) << what;
+        std::set<std::string> left;
+        for (auto& entry : fs::directory_iterator(oldRoot)) left.insert(entry.path().filename());
+        EXPECT_EQ(left, (std::set<std::string>{"X.TXT", "DIR"})) << what;
+        EXPECT_EQ(fs::file_size(oldRoot / "X.TXT"), 10u) << what;
+        EXPECT_EQ(fs::last_write_time(oldRoot / "X.TXT"), before) << what;
+        EXPECT_EQ(fs::status(oldRoot / "X.TXT").permissions() & fs::perms::owner_write,
+                  fs::perms::owner_write) << what;
+        EXPECT_TRUE(fs::is_empty(drives.shelf() / blank)) << what;
     }
 }
 
