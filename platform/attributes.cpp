@@ -95,17 +95,21 @@ int setAttributes(const char* path, uint8_t attributes) {
                                                     : (mode | S_IWUSR);
         const char* host = where.hostPath.c_str();
         // Writing or removing the record needs write permission: a read-only file is
-        // opened up for the moment. Fails quietly where the file system cannot hold it.
+        // opened up for the moment. Quiet where the file system cannot hold records (or
+        // there is none to remove); any other failure (a read-only medium) is reported.
         if ((mode & S_IWUSR) == 0) chmod(host, mode | S_IWUSR);
-        if (attributes & AttrArchive) {
-            lremovexattr(host, archiveKey);
-        } else {
-            std::string record = archiveRecord(where.info);
-            retryCritical(drive, [&] {
-                return lsetxattr(host, archiveKey, record.data(), record.size(), 0);
-            });
-        }
+        std::string record = archiveRecord(where.info);
+        int recorded = retryCritical(drive, [&] {
+            return (attributes & AttrArchive)
+                       ? lremovexattr(host, archiveKey)
+                       : lsetxattr(host, archiveKey, record.data(), record.size(), 0);
+        });
+        int err = errno;
         if ((mode & S_IWUSR) == 0) chmod(host, mode);
+        if (recorded != 0 && err != ENOTSUP && err != ENODATA) {
+            setLastError(dosErrorOf(err));
+            return -1;
+        }
         if (wanted != mode && retryCritical(drive, [&] { return chmod(host, wanted); }) != 0) {
             setLastError(dosErrorOf(errno));
             return -1;
