@@ -87,24 +87,28 @@ int setAttributes(const char* path, uint8_t attributes) {
         setLastError(ErrAccessDenied);
         return -1;
     }
-    if (checkDriveWritable(where.dos.drive) != 0) return -1;
+    if (checkDriveWritable(where.dos.drive, where.root) != 0) return -1;
     int drive = where.dos.drive;
     if (S_ISREG(where.info.st_mode)) {
         mode_t mode = where.info.st_mode & 07777;
         mode_t wanted = (attributes & AttrReadOnly) ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH))
                                                     : (mode | S_IWUSR);
         const char* host = where.hostPath.c_str();
-        if (attributes & AttrArchive) {
-            lremovexattr(host, archiveKey);
-        } else {
-            // The record needs write permission: a read-only file is opened up for the
-            // moment. Fails quietly where the file system cannot hold the record.
-            if ((mode & S_IWUSR) == 0) chmod(host, mode | S_IWUSR);
-            std::string record = archiveRecord(where.info);
-            retryCritical(drive, [&] {
-                return lsetxattr(host, archiveKey, record.data(), record.size(), 0);
-            });
-            if ((mode & S_IWUSR) == 0) chmod(host, mode);
+        // Writing or removing the record needs write permission: a read-only file is
+        // opened up for the moment. Quiet where the file system cannot hold records (or
+        // there is none to remove); any other failure (a read-only medium) is reported.
+        if ((mode & S_IWUSR) == 0) chmod(host, mode | S_IWUSR);
+        std::string record = archiveRecord(where.info);
+        int recorded = retryCritical(drive, [&] {
+            return (attributes & AttrArchive)
+                       ? lremovexattr(host, archiveKey)
+                       : lsetxattr(host, archiveKey, record.data(), record.size(), 0);
+        });
+        int err = errno;
+        if ((mode & S_IWUSR) == 0) chmod(host, mode);
+        if (recorded != 0 && err != ENOTSUP && err != ENODATA) {
+            setLastError(dosErrorOf(err));
+            return -1;
         }
         if (wanted != mode && retryCritical(drive, [&] { return chmod(host, wanted); }) != 0) {
             setLastError(dosErrorOf(errno));
@@ -123,7 +127,7 @@ int setFileStamp(const char* path, DosStamp stamp) {
         setLastError(ErrAccessDenied);
         return -1;
     }
-    if (checkDriveWritable(where.dos.drive) != 0) return -1;
+    if (checkDriveWritable(where.dos.drive, where.root) != 0) return -1;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;

@@ -44,14 +44,17 @@ int dosErrorOf(int hostErrno) {
     }
 }
 
-int checkDriveWritable(int drive) {
+int checkDriveWritable(int drive, const std::string& diskRoot) {
     if (!isFloppyDrive(drive)) return 0;
     for (;;) {
-        int state = floppyWritable(drive);
-        if (state == 0) return 0;
-        int code = state == -2 ? CritWriteProtect : CritNotReady;
+        int code = CritNotReady;
+        if (floppyDiskRoot(drive) == diskRoot) {
+            int state = floppyWritable(drive);
+            if (state == 0) return 0;
+            if (state == -2) code = CritWriteProtect;
+        }
         if (!askCriticalHandler(code, drive)) {
-            setLastError(state == -2 ? ErrWriteProtect : ErrNotReady);
+            setLastError(code == CritWriteProtect ? ErrWriteProtect : ErrNotReady);
             return -1;
         }
     }

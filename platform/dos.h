@@ -236,7 +236,8 @@ struct FindData {
     uint8_t attributes = 0;  // DOS attribute bits
     DosStamp stamp;          // modification time and date
     uint32_t size = 0;       // bytes (0 for directories)
-    std::shared_ptr<SearchState> state;  // the rest of the search; owned by the platform
+    std::shared_ptr<SearchState> state;  // the search's entries, shared by copies; the platform's
+    size_t next = 0;                     // the platform's: this copy's place in them
 };
 
 // Starts a search: pattern is a DOS path whose last name may hold "*" and "?"

@@ -53,7 +53,7 @@ int removeFile(const char* path) {
         setLastError(ErrAccessDenied);
         return -1;
     }
-    if (checkDriveWritable(where.dos.drive) != 0) return -1;
+    if (checkDriveWritable(where.dos.drive, where.root) != 0) return -1;
     int result = retryCritical(where.dos.drive, [&] { return unlink(where.hostPath.c_str()); });
     int err = errno;
     forgetFolderCache();
@@ -85,7 +85,7 @@ int renameFile(const char* from, const char* to) {
         return -1;
     }
     int drive = source.dos.drive;
-    if (checkDriveWritable(drive) != 0) return -1;
+    if (checkDriveWritable(drive, source.root) != 0) return -1;
     if (!target.exists && target.hostDir != source.hostDir &&
         roomForEntry(drive, target.hostDir, false) != 0)
         return -1;
@@ -109,7 +109,7 @@ int makeDirectory(const char* path) {
         return -1;
     }
     int drive = where.dos.drive;
-    if (checkDriveWritable(drive) != 0) return -1;
+    if (checkDriveWritable(drive, where.root) != 0) return -1;
     if (roomForEntry(drive, where.hostDir, true) != 0) return -1;
     int result = retryCritical(drive, [&] { return mkdir(where.hostPath.c_str(), 0777); });
     int err = errno;
@@ -134,7 +134,7 @@ int removeDirectory(const char* path) {
         return -1;
     }
     int drive = where.dos.drive;
-    if (checkDriveWritable(drive) != 0) return -1;
+    if (checkDriveWritable(drive, where.root) != 0) return -1;
     int result = retryCritical(drive, [&] { return rmdir(where.hostPath.c_str()); });
     int err = errno;
     forgetFolderCache();
@@ -156,7 +156,7 @@ int deleteAllFiles() {
         setLastError(dosErrorOf(errno));
         return -1;
     }
-    if (checkDriveWritable(drive) != 0) return -1;
+    if (checkDriveWritable(drive, here.root) != 0) return -1;
     size_t prefix = dosPathText(here.dos).size() + (here.isRoot ? 0 : 1);
     int deleted = 0;
     for (const FolderEntry& entry : entries) {

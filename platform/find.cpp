@@ -21,7 +21,6 @@ namespace dos {
 struct SearchState {
     std::string hostDir;
     std::vector<FolderEntry> entries;  // candidates; host "." / ".." stand for themselves
-    size_t next = 0;
     uint8_t mask = 0;
 };
 
@@ -74,9 +73,9 @@ std::string labelName(const std::string& label) {
 
 // Fills *data with the next entry the mask asks for. 0, or -1 when none is left.
 int nextEntry(FindData* data) {
-    SearchState& state = *data->state;
-    while (state.next < state.entries.size()) {
-        const FolderEntry& entry = state.entries[state.next++];
+    const SearchState& state = *data->state;  // never changed: copies share it
+    while (data->next < state.entries.size()) {
+        const FolderEntry& entry = state.entries[data->next++];
         bool dots = entry.host == "." || entry.host == "..";
         std::string host = dots ? (entry.host == "." ? state.hostDir
                                                      : state.hostDir + "/..")

@@ -28,6 +28,7 @@ struct OpenFile {
     int drive = -1;
     bool canWrite = false;
     bool written = false;
+    std::string disk;  // virtual floppy: the host folder of the disk the file is on
 };
 
 // Slots are never freed, only emptied, so a pointer to one stays valid while a
@@ -59,6 +60,10 @@ void markWritten(OpenFile* file) {
     if (!file->written) forgetArchiveRecord(file->fd);
     file->written = true;
 }
+
+// Before a change through an open file: on a virtual floppy drive, waits until the
+// disk the file is on is in the drive again and can be written. 0 or -1.
+int checkFileWritable(const OpenFile* file) { return checkDriveWritable(file->drive, file->disk); }
 
 // Opens a host file below a resolved path, through the critical-error handler.
 int openHost(const Resolved& where, int flags, mode_t mode) {
@@ -107,6 +112,7 @@ int openHandle(const char* path, OpenMode mode, Handle* handle) {
     file.fd = fd;
     file.drive = where.dos.drive;
     file.canWrite = write;
+    if (isFloppyDrive(file.drive)) file.disk = where.root;
     *handle = addHandle(file);
     setLastError(0);
     return 0;
@@ -121,7 +127,7 @@ int createHandle(const char* path, uint8_t attributes, Handle* handle) {
         return -1;
     }
     int drive = where.dos.drive;
-    if (checkDriveWritable(drive) != 0) return -1;
+    if (checkDriveWritable(drive, where.root) != 0) return -1;
     if (!where.exists && isFloppyDrive(drive) &&
         floppyRoomForEntry(drive, where.hostDir, false) != 0) {
         setLastError(ErrAccessDenied);
@@ -145,6 +151,7 @@ int createHandle(const char* path, uint8_t attributes, Handle* handle) {
     file.fd = fd;
     file.drive = drive;
     file.canWrite = true;
+    if (isFloppyDrive(drive)) file.disk = where.root;
     markWritten(&file);
     *handle = addHandle(file);
     setLastError(0);
@@ -182,7 +189,7 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
         setLastError(0);
         return 0;
     }
-    if (checkDriveWritable(file->drive) != 0) return -1;
+    if (checkFileWritable(file) != 0) return -1;
     uint64_t allowed = count;
     if (isFloppyDrive(file->drive)) {
         // A floppy takes only what its clusters have room for: a full disk writes short.
@@ -231,8 +238,11 @@ int32_t seekHandle(Handle handle, int32_t offset, SeekFrom from) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
     int whence = from == SeekSet ? SEEK_SET : from == SeekCur ? SEEK_CUR : SEEK_END;
+    off_t before = lseek(file->fd, 0, SEEK_CUR);
     off_t result = lseek(file->fd, offset, whence);
     if (result < 0 || result > INT32_MAX) {
+        // A position DOS cannot name is refused: the file stays where it was.
+        if (result > INT32_MAX && before >= 0) lseek(file->fd, before, SEEK_SET);
         setLastError(ErrAccessDenied);
         return -1;
     }
@@ -259,7 +269,7 @@ int truncateHandle(Handle handle) {
         setLastError(ErrAccessDenied);
         return -1;
     }
-    if (checkDriveWritable(file->drive) != 0) return -1;
+    if (checkFileWritable(file) != 0) return -1;
     off_t position = lseek(file->fd, 0, SEEK_CUR);
     struct stat info;
     if (position < 0 || fstat(file->fd, &info) != 0) {
@@ -309,7 +319,7 @@ int getHandleStamp(Handle handle, DosStamp* stamp) {
 int setHandleStamp(Handle handle, DosStamp stamp) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
-    if (checkDriveWritable(file->drive) != 0) return -1;
+    if (checkFileWritable(file) != 0) return -1;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;

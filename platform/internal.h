@@ -94,10 +94,13 @@ auto retryCritical(int drive, Call call) -> decltype(call()) {
     }
 }
 
-// Before a change on a drive: for a virtual floppy, waits until a writable disk is
-// in (no disk: CritNotReady, write-protected: CritWriteProtect, through the handler).
-// 0, or -1 with lastError ErrNotReady / ErrWriteProtect. Fixed drives: 0.
-int checkDriveWritable(int drive);
+// Before a change on a drive, resolved (or opened) on the disk whose host folder is
+// diskRoot: for a virtual floppy, waits until that disk is in the drive (none or
+// another disk: CritNotReady) and can be written (CritWriteProtect), through the
+// handler, so that a change is never made on, or checked against, a disk that was
+// swapped meanwhile. 0, or -1 with lastError ErrNotReady / ErrWriteProtect. Fixed
+// drives: 0.
+int checkDriveWritable(int drive, const std::string& diskRoot);
 
 // After a change on a drive: forgets cached figures of a virtual floppy drive (the
 // caller tells the name cache about changed folder entries itself).

@@ -189,7 +189,8 @@ int insertedDisk(int drive, Inserted* out) {
     std::string shelf = shelfFolder(drive);
     if (shelf.empty()) return -1;
     ShelfRecord record = readRecord(shelf);
-    if (record.inserted.empty()) return -1;
+    // Only a plain folder of the shelf is a disk ("..", "a/b" in a damaged record: none).
+    if (!validDiskName(record.inserted)) return -1;
     std::string root = shelf + "/" + record.inserted;
     if (!isDirectory(root)) return -1;
     out->disk = diskRecord(record, record.inserted, drive);

@@ -31,11 +31,16 @@ bool isPrinterName(const char* path) {
     return stem == "PRN" || stem == "LPT1";
 }
 
-// Writes buffer[0, count) to the device or file. 0, or -1 (stream marked failed).
-int sendBytes(Stream* s, const uint8_t* data, size_t count) {
+// Writes data[0, count) to the device or file. 0, or -1 (stream marked failed); *sent
+// (when given) is the number of bytes that reached the file.
+int sendBytes(Stream* s, const uint8_t* data, size_t count, size_t* sent = nullptr) {
+    if (sent != nullptr) *sent = 0;
     if (count == 0) return 0;
     if (s->kind == KindPrinter) {
-        if (printerWrite(s->device.get(), data, count) == 0) return 0;
+        if (printerWrite(s->device.get(), data, count) == 0) {
+            if (sent != nullptr) *sent = count;
+            return 0;
+        }
         s->failed = true;
         return -1;
     }
@@ -51,6 +56,7 @@ int sendBytes(Stream* s, const uint8_t* data, size_t count) {
         done += static_cast<size_t>(n);
         if (static_cast<uint32_t>(n) < piece) break;  // a full disk
     }
+    if (sent != nullptr) *sent = done;
     if (done < count) {
         if (lastError() == 0) setLastError(ErrAccessDenied);
         s->failed = true;
@@ -59,11 +65,13 @@ int sendBytes(Stream* s, const uint8_t* data, size_t count) {
     return 0;
 }
 
-int flushPending(Stream* s) {
+// Writes the pending bytes. 0, or -1; *sent (when given) as sendBytes.
+int flushPending(Stream* s, size_t* sent = nullptr) {
+    if (sent != nullptr) *sent = 0;
     if (!s->writing || s->pending == 0) return 0;
     size_t count = s->pending;
     s->pending = 0;
-    return sendBytes(s, s->buffer, count);
+    return sendBytes(s, s->buffer, count, sent);
 }
 
 // Gives up the bytes read ahead, moving the handle back over them.
@@ -205,14 +213,18 @@ size_t streamWrite(Stream* stream, const void* data, size_t count) {
     size_t done = 0;
     while (done < count) {
         if (stream->pending == 0 && count - done >= stream->bufferSize) {
-            if (sendBytes(stream, in + done, count - done) != 0) return done;
-            return count;
+            size_t sent = 0;
+            sendBytes(stream, in + done, count - done, &sent);
+            return done + sent;  // short when the disk is full: what reached it
         }
-        size_t take = std::min(count - done, stream->bufferSize - stream->pending);
-        std::memcpy(stream->buffer + stream->pending, in + done, take);
+        size_t before = stream->pending;  // earlier bytes in the buffer, ahead of these
+        size_t take = std::min(count - done, stream->bufferSize - before);
+        std::memcpy(stream->buffer + before, in + done, take);
         stream->pending += take;
         done += take;
-        if (stream->pending == stream->bufferSize && flushPending(stream) != 0) return done - take;
+        size_t sent = 0;
+        if (stream->pending == stream->bufferSize && flushPending(stream, &sent) != 0)
+            return done - take + (sent > before ? sent - before : 0);
     }
     return done;
 }
@@ -273,7 +285,7 @@ int streamSeek(Stream* stream, int32_t offset, SeekFrom from) {
     }
     if (flushPending(stream) != 0) return -1;
     stream->writing = false;
-    stream->begin = stream->end = 0;
+    dropReadAhead(stream);  // the handle back at the stream's position, should the seek fail
     stream->atEof = false;
     if ((from == SeekSet && target < 0) || target < INT32_MIN || target > INT32_MAX ||
         seekHandle(stream->handle, static_cast<int32_t>(target), from) < 0) {

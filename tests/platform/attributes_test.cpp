@@ -1,8 +1,12 @@
 // attributes_test.cpp - attributes (archive emulation, read-only) and DOS times.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "tests/platform/platform_fixture.h"
 
@@ -95,6 +99,45 @@ TEST_F(AttributeTest, ReadOnlyIsTheOwnerWriteBit) {
     uint8_t value;
     EXPECT_EQ(dos::getAttributes("NOFILE", &value), -1);
     EXPECT_EQ(dos::lastError(), dos::ErrFileNotFound);
+}
+
+// Runs the steps as the file's owner without root's powers (a child process as
+// "nobody" when the tests run as root): the number of the first step that failed, or 0.
+int asOrdinaryOwner(const std::string& top, const std::string& file,
+                    const std::function<int()>& steps) {
+    if (geteuid() != 0) return steps();
+    chmod(top.c_str(), 0755);
+    chmod((top + "/c").c_str(), 0777);
+    if (chown(file.c_str(), 65534, 65534) != 0) return 100;
+    pid_t child = fork();
+    if (child == 0) {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(101);
+        _exit(steps());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 102;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(AttributeTest, ArchiveBitOfAReadOnlyFileCanBeSetWithoutRootsPowers) {
+    if (!xattrs) GTEST_SKIP() << "no user extended attributes here";
+    int failed = asOrdinaryOwner(top, top + "/c/DATA.BIN", [] {
+        uint8_t value = 0;
+        auto is = [&value](uint8_t wanted) {
+            return dos::getAttributes("DATA.BIN", &value) == 0 && value == wanted;
+        };
+        // Archived and read-only; the bit set again, staying read-only.
+        if (dos::setAttributes("DATA.BIN", dos::AttrReadOnly) != 0) return 1;
+        if (!is(dos::AttrReadOnly)) return 2;
+        if (dos::setAttributes("DATA.BIN", dos::AttrReadOnly | dos::AttrArchive) != 0) return 3;
+        if (!is(dos::AttrReadOnly | dos::AttrArchive)) return 4;
+        // Archived and read-only; made writable with the bit set in one call.
+        if (dos::setAttributes("DATA.BIN", dos::AttrReadOnly) != 0) return 5;
+        if (dos::setAttributes("DATA.BIN", dos::AttrArchive) != 0) return 6;
+        if (!is(dos::AttrArchive)) return 7;
+        return 0;
+    });
+    EXPECT_EQ(failed, 0);
 }
 
 TEST(DosTimeTest, PackingClampsAndRoundsDown) {

@@ -84,4 +84,34 @@ TEST_F(DeviceTest, ReadOnlyMediumIsWriteProtectedUntilRetried) {
     dos::closeHandle(h);
 }
 
+TEST_F(DeviceTest, ArchiveBitOnAReadOnlyMediumFailsAsWriteProtected) {
+    file("small/KEEP.TXT", "keep");
+    uint8_t value = 0;
+    ASSERT_EQ(dos::getAttributes("KEEP.TXT", &value), 0);
+    if ((value & dos::AttrArchive) == 0) GTEST_SKIP() << "no user extended attributes here";
+    ASSERT_EQ(mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    int asked = 0;
+    dos::setCriticalErrorHandler([&](int code, int) {
+        EXPECT_EQ(code, dos::CritWriteProtect);
+        ++asked;
+        return dos::CriticalAnswer::Fail;
+    });
+    // Clearing the bit cannot be recorded: a failure, not a quiet success.
+    EXPECT_EQ(dos::setAttributes("KEEP.TXT", dos::AttrNormal), -1);
+    EXPECT_EQ(dos::lastError(), dos::ErrWriteProtect);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(dos::getAttributes("KEEP.TXT", &value), 0);
+    EXPECT_EQ(value, dos::AttrArchive);
+
+    // Setting it again once archived cannot be recorded either.
+    ASSERT_EQ(mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT, nullptr), 0);
+    ASSERT_EQ(dos::setAttributes("KEEP.TXT", dos::AttrNormal), 0);
+    ASSERT_EQ(mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    EXPECT_EQ(dos::setAttributes("KEEP.TXT", dos::AttrArchive), -1);
+    EXPECT_EQ(dos::lastError(), dos::ErrWriteProtect);
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(dos::getAttributes("KEEP.TXT", &value), 0);
+    EXPECT_EQ(value, dos::AttrNormal);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // files_test.cpp - handles, deleting, renaming, directories, deleteAllFiles.
 #include <sys/stat.h>
 
+#include <climits>
 #include <set>
 
 #include "tests/platform/platform_fixture.h"
@@ -113,6 +114,24 @@ TEST_F(FileTest, DirectoriesAreMadeAndRemovedAsOnDos) {
     EXPECT_EQ(dos::removeFile("F.TXT"), 0);
     EXPECT_EQ(dos::removeFile("F.TXT"), -1);
     EXPECT_EQ(dos::lastError(), dos::ErrFileNotFound);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileTest, ASeekOutOfRangeLeavesThePositionWhereItWas) {
+    dos::Handle h;
+    ASSERT_EQ(dos::createHandle("S.BIN", 0, &h), 0);
+    ASSERT_EQ(dos::writeHandle(h, "abcdef", 6), 6);
+    ASSERT_EQ(dos::seekHandle(h, 3, dos::SeekSet), 3);
+    EXPECT_EQ(dos::seekHandle(h, INT32_MAX, dos::SeekCur), -1);  // beyond what DOS can name
+    EXPECT_EQ(dos::seekHandle(h, INT32_MAX, dos::SeekEnd), -1);
+    EXPECT_EQ(dos::seekHandle(h, -10, dos::SeekCur), -1);
+    EXPECT_EQ(dos::seekHandle(h, 0, dos::SeekCur), 3);
+    ASSERT_EQ(dos::writeHandle(h, "X", 1), 1);  // lands where the position was
+    dos::closeHandle(h);
+    EXPECT_EQ(read("c/WORK/S.BIN"), "abcXef");
 }
 
 }  // namespace

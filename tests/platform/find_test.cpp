@@ -133,4 +133,18 @@ TEST_F(FindTest, SearchesAreIndependent) {
     EXPECT_STREQ(copy.name, "RO.TXT");
 }
 
+TEST_F(FindTest, ACopiedSearchAndItsOriginalGoOnIndependently) {
+    std::vector<std::string> all = list("C:\\SUB\\*.*", 0);
+    ASSERT_GE(all.size(), 3u);
+    dos::FindData original;
+    ASSERT_EQ(dos::findFirst("C:\\SUB\\*.*", 0, &original), 0);
+    dos::FindData copy = original;  // a saved place, as a copied DOS transfer area
+    std::vector<std::string> fromCopy, fromOriginal;
+    while (dos::findNext(&copy) == 0) fromCopy.push_back(copy.name);
+    while (dos::findNext(&original) == 0) fromOriginal.push_back(original.name);
+    std::vector<std::string> rest(all.begin() + 1, all.end());
+    EXPECT_EQ(fromCopy, rest);
+    EXPECT_EQ(fromOriginal, rest);
+}
+
 }  // namespace

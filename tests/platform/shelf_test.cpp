@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,6 +162,127 @@ TEST_F(ShelfTest, DisksCanBeSwappedAndKeepTheirFiles) {
     EXPECT_FALSE(disks[1].inserted);
     EXPECT_EQ(dos::shelfInsert(DriveA, "NOSUCH"), -1);
     EXPECT_EQ(dos::shelfInsert(DriveA, "../c"), -1);
+}
+
+TEST_F(ShelfTest, AnInsertedNameThatIsNoDiskOfTheShelfLeavesTheDriveEmpty) {
+    newDisk(1440);
+    std::ofstream(drives.root / "c" / "OUTSIDE.TXT") << "x";
+    // A damaged or hand-edited record must not make a folder outside the shelf a disk.
+    for (const char* inserted : {"..", ".", "../c", "DISK01/..", ".hidden"}) {
+        std::ofstream(drives.shelf() / ".shelf", std::ios::trunc) << "inserted " << inserted << "\n";
+        fs::create_directories(drives.shelf() / ".hidden");
+        EXPECT_EQ(dos::driveHostRoot(DriveA), "") << inserted;
+        dos::FindData found;
+        EXPECT_EQ(dos::findFirst("A:\\*.*", dos::AttrDirectory, &found), -2) << inserted;
+        dos::Handle handle;
+        EXPECT_EQ(dos::createHandle("A:\\NEW.TXT", dos::AttrNormal, &handle), -1) << inserted;
+    }
+    EXPECT_FALSE(fs::exists(drives.root / "NEW.TXT"));
+    EXPECT_FALSE(fs::exists(drives.shelf() / "NEW.TXT"));
+}
+
+TEST_F(ShelfTest, AFileOpenOnADiskThatWasSwappedOutWaitsForItsDisk) {
+    std::string first, second;
+    ASSERT_EQ(dos::shelfNew(DriveA, 360, &first), 0);  // 354 clusters of 1024 bytes
+    dos::Handle handle;
+    ASSERT_EQ(dos::createHandle("A:\\BIG", dos::AttrNormal, &handle), 0);
+    std::vector<char> data(354 * 1024, 'y');
+    ASSERT_EQ(dos::writeHandle(handle, data.data(), 354 * 1024), 354 * 1024);  // full
+    ASSERT_EQ(dos::shelfNew(DriveA, 360, &second), 0);  // a blank disk goes in
+    std::vector<std::pair<int, int>> asked;
+    dos::setCriticalErrorHandler([&](int code, int drive) {
+        asked.emplace_back(code, drive);
+        return dos::CriticalAnswer::Fail;
+    });
+    // The blank disk's room is not the full disk's: the change waits for its own disk.
+    EXPECT_EQ(dos::writeHandle(handle, data.data(), 1000), -1);
+    EXPECT_EQ(dos::lastError(), dos::ErrNotReady);
+    EXPECT_EQ(dos::seekHandle(handle, 0, dos::SeekEnd), 354 * 1024);
+    EXPECT_EQ(dos::seekHandle(handle, 5000, dos::SeekCur), 354 * 1024 + 5000);
+    EXPECT_EQ(dos::truncateHandle(handle), -1);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>(2, {dos::CritNotReady, DriveA})));
+    // Retry once the file's disk is back: the write meets its full disk and comes back short.
+    dos::setCriticalErrorHandler([&](int, int) {
+        dos::shelfInsert(DriveA, first);
+        return dos::CriticalAnswer::Retry;
+    });
+    EXPECT_EQ(dos::writeHandle(handle, data.data(), 1000), 0);
+    EXPECT_EQ(dos::closeHandle(handle), 0);
+    EXPECT_EQ(fs::file_size(drives.shelf() / first / "BIG"), 354u * 1024);
+    EXPECT_EQ(freeK(), 0u);
+}
+
+TEST_F(ShelfTest, AStreamWriteCutShortByAFullDiskCountsWhatReachedTheDisk) {
+    // {clusters already used, first piece, second piece} on a 360 K disk (354 clusters
+    // of 1024 bytes), through a 16,384-byte buffer: the second piece meets the full disk
+    // written directly or in a buffer flushed half-way.
+    const uint32_t cases[][3] = {{0, 0, 400000}, {0, 1000, 399000}, {352, 1000, 20000},
+                                 {353, 100, 16384}, {300, 16384, 60000}};
+    std::vector<char> data(400000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 131 >> 3);
+    std::vector<uint8_t> buffer(16384);
+    for (const auto& c : cases) {
+        newDisk(360);
+        if (c[0] > 0) {
+            ASSERT_EQ(writeFile("A:\\FILLER", c[0] * 1024), static_cast<int32_t>(c[0] * 1024));
+        }
+        dos::Stream s;
+        ASSERT_EQ(dos::streamOpen(&s, "A:\\F.BIN", "wb"), 0);
+        dos::streamSetBuffer(&s, buffer.data(), buffer.size());
+        EXPECT_EQ(dos::streamWrite(&s, data.data(), c[1]), c[1]);
+        size_t second = dos::streamWrite(&s, data.data() + c[1], c[2]);
+        EXPECT_TRUE(dos::streamError(&s));
+        dos::streamClose(&s);
+        size_t room = (354 - c[0]) * 1024;
+        EXPECT_EQ(fs::file_size(dos::driveHostRoot(DriveA) + "/F.BIN"), room) << c[0];
+        EXPECT_EQ(c[1] + second, room) << c[0] << " " << c[1] << " " << c[2];
+    }
+}
+
+TEST_F(ShelfTest, ADiskSwappedInDuringAWriteProtectErrorIsNotChangedByTheOldPath) {
+    // Each change meets the protected disk; the handler swaps in a blank disk and
+    // answers Retry. The change was resolved on the protected disk: it must touch
+    // neither disk (the drive is then not ready for it), nor run unchecked on the old one.
+    using Change = std::function<int()>;
+    const std::pair<const char*, Change> changes[] = {
+        {"create", [] { dos::Handle h; return dos::createHandle("A:\\NEW.TXT", 0, &h); }},
+        {"truncate over", [] { dos::Handle h; return dos::createHandle("A:\\X.TXT", 0, &h); }},
+        {"mkdir", [] { return dos::makeDirectory("A:\\NEWDIR"); }},
+        {"rmdir", [] { return dos::removeDirectory("A:\\DIR"); }},
+        {"delete", [] { return dos::removeFile("A:\\X.TXT"); }},
+        {"rename", [] { return dos::renameFile("A:\\X.TXT", "A:\\Y.TXT"); }},
+        {"attributes", [] { return dos::setAttributes("A:\\X.TXT", dos::AttrReadOnly); }},
+        {"stamp", [] { return dos::setFileStamp("A:\\X.TXT", dos::packStamp(1999, 1, 2, 3, 4, 6)); }},
+    };
+    for (const auto& [what, change] : changes) {
+        std::string old, blank;
+        ASSERT_EQ(dos::shelfNew(DriveA, 1440, &old), 0);
+        ASSERT_EQ(writeFile("A:\\X.TXT", 10), 10);
+        ASSERT_EQ(dos::makeDirectory("A:\\DIR"), 0);
+        ASSERT_EQ(dos::shelfProtect(DriveA, old, true), 0);
+        ASSERT_EQ(dos::shelfNew(DriveA, 1440, &blank), 0);
+        ASSERT_EQ(dos::shelfInsert(DriveA, old), 0);
+        fs::path oldRoot = drives.shelf() / old;
+        auto before = fs::last_write_time(oldRoot / "X.TXT");
+        std::vector<int> codes;
+        dos::setCriticalErrorHandler([&](int code, int) {
+            codes.push_back(code);
+            if (code != dos::CritWriteProtect) return dos::CriticalAnswer::Fail;
+            dos::shelfInsert(DriveA, blank);
+            return dos::CriticalAnswer::Retry;
+        });
+        EXPECT_EQ(change(), -1) << what;
+        dos::setCriticalErrorHandler(nullptr);
+        EXPECT_EQ(codes, (std::vector<int>{dos::CritWriteProtect, dos::CritNotReady})) << what;
+        std::set<std::string> left;
+        for (auto& entry : fs::directory_iterator(oldRoot)) left.insert(entry.path().filename());
+        EXPECT_EQ(left, (std::set<std::string>{"X.TXT", "DIR"})) << what;
+        EXPECT_EQ(fs::file_size(oldRoot / "X.TXT"), 10u) << what;
+        EXPECT_EQ(fs::last_write_time(oldRoot / "X.TXT"), before) << what;
+        EXPECT_EQ(fs::status(oldRoot / "X.TXT").permissions() & fs::perms::owner_write,
+                  fs::perms::owner_write) << what;
+        EXPECT_TRUE(fs::is_empty(drives.shelf() / blank)) << what;
+    }
 }
 
 }  // namespace

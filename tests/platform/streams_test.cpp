@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <random>
 
 #include "tests/platform/platform_fixture.h"
 
@@ -216,6 +217,97 @@ TEST_F(StreamTest, DefaultPrinterIsLpOrPrnTxtInTheStartFolder) {
     ASSERT_EQ(dos::streamClose(&s), 0);
     setenv("PATH", saved.c_str(), 1);
     EXPECT_EQ(read("c/PRN.TXT"), "page\f");
+}
+
+TEST_F(StreamTest, ASeekThatFailsKeepsThePositionAndTheBytesReadAhead) {
+    file("c/FILE.BIN", std::string(reinterpret_cast<char*>(data), 50000));
+    for (const char* mode : {"rb", "r+b"}) {
+        dos::Stream s;
+        ASSERT_EQ(dos::streamOpen(&s, "FILE.BIN", mode), 0);
+        dos::streamSetBuffer(&s, buffer.data(), buffer.size());
+        uint8_t bytes[10];
+        ASSERT_EQ(dos::streamRead(&s, bytes, 10), 10u);  // reads a whole buffer ahead
+        EXPECT_EQ(dos::streamSeek(&s, -11, dos::SeekCur), -1) << mode;
+        EXPECT_EQ(dos::streamSeek(&s, -50001, dos::SeekEnd), -1) << mode;
+        EXPECT_EQ(dos::streamSeek(&s, -1, dos::SeekSet), -1) << mode;
+        EXPECT_EQ(dos::streamTell(&s), 10) << mode;
+        EXPECT_EQ(dos::streamGetc(&s), data[10]) << mode;
+        EXPECT_EQ(dos::streamClose(&s), 0);
+    }
+}
+
+// Random mixes of reads, writes, seeks (also failing ones), tells, getc and putc in
+// every mode and on buffers of 1-40 bytes, checked step by step against a string.
+TEST_F(StreamTest, RandomMixesOfCallsMatchAPlainModel) {
+    const char* const modes[] = {"r+b", "w+b", "a+b", "ab", "rb", "wb"};
+    for (unsigned seed = 0; seed < 300; ++seed) {
+        std::mt19937 random(seed);
+        const char* mode = modes[seed % 6];
+        bool canRead = mode[0] == 'r' || mode[1] == '+';
+        bool canWrite = mode[0] != 'r' || mode[1] == '+';
+        bool appending = mode[0] == 'a';
+        std::string model(random() % 100, 'a');
+        for (char& c : model) c = static_cast<char>('a' + random() % 26);
+        file("c/M.BIN", model);
+        if (mode[0] == 'w') model.clear();
+        dos::Stream s;
+        ASSERT_EQ(dos::streamOpen(&s, "M.BIN", mode), 0);
+        std::vector<uint8_t> small(1 + random() % 40);
+        if (random() % 2) dos::streamSetBuffer(&s, small.data(), small.size());
+        size_t at = 0;
+        std::string steps;  // for the failure message
+        auto put = [&](const std::string& bytes) {
+            if (bytes.empty()) return;
+            if (appending) at = model.size();
+            if (at > model.size()) model.resize(at, 0);
+            model.replace(at, std::min(bytes.size(), model.size() - at), bytes);
+            at += bytes.size();
+        };
+        for (int step = 0; step < 60; ++step) {
+            int kind = static_cast<int>(random() % 6);
+            if (kind == 0 && canRead) {
+                size_t n = random() % 50;
+                steps += " read" + std::to_string(n);
+                std::string got(n, 0);
+                size_t r = dos::streamRead(&s, got.data(), n);
+                size_t expected = at >= model.size() ? 0 : std::min(n, model.size() - at);
+                ASSERT_EQ(r, expected) << seed << steps;
+                got.resize(r);
+                ASSERT_EQ(got, model.substr(std::min(at, model.size()), r)) << seed << steps;
+                at += r;
+            } else if (kind == 1 && canWrite) {
+                std::string bytes(random() % 50, 0);
+                for (char& c : bytes) c = static_cast<char>('A' + random() % 26);
+                steps += " write" + std::to_string(bytes.size());
+                ASSERT_EQ(dos::streamWrite(&s, bytes.data(), bytes.size()), bytes.size());
+                put(bytes);
+            } else if (kind == 2) {
+                int from = static_cast<int>(random() % 3);
+                int32_t offset = static_cast<int32_t>(random() % 150) - 50;
+                int64_t target = offset + (from == 0   ? 0
+                                           : from == 1 ? static_cast<int64_t>(at)
+                                                       : static_cast<int64_t>(model.size()));
+                steps += " seek" + std::to_string(from) + ":" + std::to_string(offset);
+                int r = dos::streamSeek(&s, offset, static_cast<dos::SeekFrom>(from));
+                ASSERT_EQ(r, target < 0 ? -1 : 0) << seed << steps;
+                if (r == 0) at = static_cast<size_t>(target);
+            } else if (kind == 3) {
+                steps += " tell";
+                ASSERT_EQ(dos::streamTell(&s), static_cast<int32_t>(at)) << seed << steps;
+            } else if (kind == 4 && canRead) {
+                steps += " getc";
+                int expected = at < model.size() ? static_cast<uint8_t>(model[at]) : -1;
+                ASSERT_EQ(dos::streamGetc(&s), expected) << seed << steps;
+                if (expected >= 0) ++at;
+            } else if (kind == 5 && canWrite) {
+                steps += " putc";
+                ASSERT_EQ(dos::streamPutc(&s, 'z'), 'z');
+                put("z");
+            }
+        }
+        ASSERT_EQ(dos::streamClose(&s), 0);
+        ASSERT_EQ(read("c/M.BIN"), model) << seed << " " << mode << steps;
+    }
 }
 
 }  // namespace
