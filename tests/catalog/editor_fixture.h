@@ -1,36 +1,23 @@
-// editor_fixture.h - the fixture of the catalog's editor tests: a headless terminal,
-// the kit reset, an empty screen in 0x17, the stand-in shell's records cleared. At the
-// end the key script must not have run out.
+// editor_fixture.h - the fixture of the catalog's editor tests: the kit's fixture (a
+// headless terminal, the kit reset, an empty screen in 0x17) with the stand-in shell's
+// records cleared and a probe run during the next key wait.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <functional>
 
-#include "platform/ui/form.h"
-#include "platform/ui/headless.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/screen.h"
-#include "platform/ui/window.h"
 #include "tests/catalog/fake_shell.h"
+#include "tests/ui/kit_fixture.h"
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public KitTest {
 protected:
     void SetUp() override {
-        ui::setTerminal(&term);
-        ui::resetWindows();
-        ui::resetKeys();
-        ui::setFormBeep(nullptr);
-        ui::clearScreen(0x17);
-        ui::setCursorShape(ui::CursorShape::Hidden);
+        KitTest::SetUp();
         fake_shell::errorBoxes().clear();
     }
     void TearDown() override {
-        EXPECT_EQ(term.exhaustedReads(), 0) << "the key script ran out";
         ui::setHotKey(ui::KeyF9, nullptr);
-        ui::setTerminal(nullptr);
+        KitTest::TearDown();
     }
     // Runs body while the next key is awaited (as the hot key F9).
     void probe(std::function<void()> body) { ui::setHotKey(ui::KeyF9, std::move(body)); }
-    ui::HeadlessTerminal term;
 };
