@@ -70,8 +70,11 @@ void clearWorkArea() { ui::fillRect(6, 1, 19, 78, ' ', ScreenAttr); }
 void clearMessageLine() { ui::fillRect(22, 1, 23, 78, ' ', ScreenAttr); }
 
 void showCentredLine(int row, uint8_t attribute, const char* text) {
+    // A text longer than the 78 inner columns is cut there, so it never breaks the
+    // boxes' borders.
     int length = static_cast<int>(std::strlen(text));
-    ui::putText(row, 40 - length / 2, attribute, text);
+    if (length > 78) length = 78;
+    ui::putTextN(row, 40 - length / 2, attribute, text, length);
 }
 
 void showMessage(const char* first, const char* second) {

@@ -18,7 +18,8 @@ void clearWorkArea();
 void clearMessageLine();
 
 // Writes text on row from column 40 - length / 2 in the attribute; nothing else on
-// the row is touched. Texts are at most 78 characters.
+// the row is touched. A text longer than 78 characters is cut to its first 78 (from
+// column 1), so it stays inside the boxes.
 void showCentredLine(int row, uint8_t attribute, const char* text);
 
 // Clears the message line and centres the first text on row 22 and the second on

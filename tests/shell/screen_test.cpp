@@ -110,4 +110,23 @@ TEST_F(MainScreen, MessageLineAndCentredLines) {
     EXPECT_EQ(ui::cellAt(10, 0).ch, 0xBA);
 }
 
+TEST_F(MainScreen, TooLongLinesStayInsideTheBoxes) {
+    // A message of 79 or 200 characters (a long path in it) keeps the boxes whole: it is
+    // cut to the 78 inner columns.
+    const std::string path = "C:\\" + std::string(196, 'D');
+    for (const std::string& text : {std::string(79, 'y'), path}) {
+        shell::drawMainScreen();
+        shell::showMessage(text.c_str(), text.c_str());
+        for (int row : {22, 23}) {
+            EXPECT_EQ(ui::cellAt(row, 0).ch, 0xB3) << text.size();
+            EXPECT_EQ(ui::cellAt(row, 79).ch, 0xB3) << text.size();
+            EXPECT_EQ(ui::cellAt(row, 79).attr, 0x17) << text.size();
+            expectRow(row, 1, text.substr(0, 78), 0x1E);
+        }
+        shell::showCentredLine(12, 0x1F, text.c_str());
+        EXPECT_EQ(ui::cellAt(12, 0).ch, 0xBA);
+        EXPECT_EQ(ui::cellAt(12, 79).ch, 0xBA);
+    }
+}
+
 }  // namespace
