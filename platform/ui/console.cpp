@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <vector>
 
 #include "platform/ui/cp437.h"
@@ -263,6 +264,14 @@ int startConsole() {
     std::setlocale(LC_CTYPE, "");
     if (!utf8Locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
     haveSavedTermios = tcgetattr(STDIN_FILENO, &savedTermios) == 0;
+    // Which signals had a handler of their own before ncurses starts: ncurses puts its
+    // own on SIGTERM, and that one must not count as someone else's.
+    bool wasDefault[std::size(FatalSignals)];
+    for (size_t i = 0; i < std::size(FatalSignals); ++i) {
+        struct sigaction old {};
+        wasDefault[i] = sigaction(FatalSignals[i], nullptr, &old) == 0 &&
+                        (old.sa_handler == SIG_DFL || old.sa_handler == onFatalSignal);
+    }
     set_escdelay(EscapeWaitMs);
     screen = newterm(nullptr, stdout, stdin);
     if (screen == nullptr) return -1;
@@ -280,10 +289,9 @@ int startConsole() {
     if (console == nullptr) console = new Console;
     console->start();
     signal(SIGINT, SIG_IGN);
-    for (int sig : FatalSignals) {
-        // A signal someone else already handles or ignores keeps its handler.
-        void (*previous)(int) = signal(sig, onFatalSignal);
-        if (previous != SIG_DFL && previous != onFatalSignal) signal(sig, previous);
+    for (size_t i = 0; i < std::size(FatalSignals); ++i) {
+        // A signal someone else handled or ignored before the start keeps its handler.
+        if (wasDefault[i]) signal(FatalSignals[i], onFatalSignal);
     }
     static bool atExitInstalled = false;
     if (!atExitInstalled) {

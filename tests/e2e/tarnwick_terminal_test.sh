@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tarnwick and the terminal: a window smaller than 80 x 25 shows one line asking for a
 # larger one and the screen comes back when it is large enough; a signal that ends the
-# program (SIGTERM, SIGHUP) still gives the terminal back.
+# program (SIGTERM, SIGHUP) still gives the terminal back, and the program ends by that
+# signal.
 . "$(dirname "$0")/harness.sh"
 start() {
     start_tarnwick
@@ -26,6 +27,9 @@ for sig in TERM HUP; do
     kill -s "$sig" "$pid"
     for i in $(seq 50); do [ -e "$tmp/code" ] && break; sleep 0.1; done
     [ -e "$tmp/code" ] || fail "SIG$sig did not end the program"
+    # Ended by the signal itself (128 + its number), not by a library's own exit.
+    [ "$(cat "$tmp/code")" = "exit=$((128 + $(kill -l "$sig")))" ] ||
+        fail "SIG$sig: $(cat "$tmp/code")"
     expect_terminal_given_back "SIG$sig"
 done
 echo "tarnwick terminal: all checks passed"
