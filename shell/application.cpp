@@ -59,7 +59,9 @@ int parseCommandLine(int argc, const char* const* argv, CommandLine* line) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '/' && arg[0] != '-') {
-            line->catalogName = arg;
+            // An argument that leaves no name (empty, or only an extension) keeps the
+            // name given before it, as setCatalogName keeps the current one.
+            if (arg[0] != '\0' && arg[0] != '.') line->catalogName = arg;
             continue;
         }
         int16_t* target = nullptr;

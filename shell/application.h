@@ -16,7 +16,8 @@ struct CommandLine {
     int16_t alarmDays = 0;     // /A=x: 0 no alarm
     int16_t fileCapacity = 0;  // /F=x: 0 the SetupRecord's maxFiles
     int16_t dirCapacity = 0;   // /D=x: 0 the SetupRecord's maxDirectories
-    std::string catalogName;   // the last argument not starting with "/" or "-", as
+    std::string catalogName;   // the last argument not starting with "/" or "-" that
+                               // leaves a name (not empty, not starting with "."), as
                                // given (empty: none); setCatalogName shapes it
 };
 

@@ -31,6 +31,11 @@ TEST(CommandLine, SwitchesAndNames) {
         {{"my.dat"}, 0, 0, 0, 0, "MY"},
         {{"accounts1990"}, 0, 0, 0, 0, "ACCOUNTS"},
         {{"first", "second.x.y"}, 0, 0, 0, 0, "SECOND"},
+        // A later argument that leaves no name (empty, or only an extension) does not
+        // throw away the name given before it.
+        {{"first", ".dat"}, 0, 0, 0, 0, "FIRST"},
+        {{"first", ""}, 0, 0, 0, 0, "FIRST"},
+        {{".dat"}, 0, 0, 0, 0, nullptr},
         {{"/X"}, -1, 0, 0, 0, nullptr},
         {{"/"}, -1, 0, 0, 0, nullptr},
         {{"-"}, -1, 0, 0, 0, nullptr},
