@@ -6,7 +6,9 @@
 // current string without waiting for any load, so the lookups of a string's bytes run
 // ahead of one another, and only the end of a string (its code written) costs a
 // mispredicted branch. The used-slot bitmap is small enough to stay in the first-level
-// cache, so that branch is settled quickly; the codes are only read when written.
+// cache, so that branch is settled quickly; the codes are only read when written. The
+// run of found strings is followed by a small loop of its own (followHits), which keeps
+// the path per byte short.
 // The expander keeps, beside the prefix chain that defines every code's string, the
 // place where that string already stands in the output window, and copies it forward
 // from there. Codes whose chain could differ from what was written earlier (possible
@@ -25,11 +27,22 @@ namespace {
 // ---- Compressor dictionary ---------------------------------------------------------
 
 // 131072 slots for the 256 byte strings and at most 7934 entries: a lookup meets a
-// collision (a mispredicted branch) rarely. A key (prefix slot << 8 | byte) fits 25 bits.
+// collision (a mispredicted branch) rarely. Each slot is one 64-bit word: its tag in
+// the low half, its code in the high half, so that a hit needs one load and the code
+// written at the end of a string stands in a line that lookup has just read.
+//
+// A string (prefix slot p, byte b) has the tag (p * 9) XOR spread(b), where spread(b)
+// is a scattered 17-bit value with b in bits 21-28 (p * 9 < 1 << 21): its low 17 bits
+// are its home slot, and tag and string determine each other. A byte string's tag has
+// bit 29 set, which no lookup's tag has. Whether a slot is used is kept apart in the
+// bitmap; a tag or code of an unused slot is never read.
 constexpr uint32_t TableBits = 17;
 constexpr uint32_t TableSize = 1u << TableBits;
+constexpr uint32_t TableMask = TableSize - 1;
 constexpr uint32_t RootShift = TableBits - 8;  // the string of byte b stands in slot b << 9
-constexpr uint32_t RootKey = ~0u;              // a byte string's key: matches no lookup
+constexpr uint32_t ByteShift = 21;             // a tag's byte field (slot * 9 < 1 << 21)
+constexpr uint32_t RootTag = 1u << 29;         // a byte string's tag: matches no lookup
+constexpr uint32_t InverseOf9 = 0x38E38E39u;   // 9 * InverseOf9 == 1 (mod 1 << 32)
 
 // ---- Buffers -------------------------------------------------------------------------
 
@@ -122,16 +135,14 @@ int vectorWrite(void* context, const uint8_t* data, size_t size) {
     return 0;
 }
 
-// Allocates the compressor's table. The slots of the byte strings keep their key and
+// Allocates the compressor's table. The slots of the byte strings keep their tag and
 // code for good: their used bits are set again at every clear, so no entry lands there.
 void prepareCompressor(LzwCodec& codec) {
-    if (codec.slotKey.size() != TableSize) {
+    if (codec.slotEntry.size() != TableSize) {
         codec.slotUsed.assign(TableSize / 64, 0);
-        codec.slotKey.assign(TableSize, 0);
-        codec.slotCode.assign(TableSize, 0);
+        codec.slotEntry.assign(TableSize, 0);
         for (uint32_t b = 0; b < 256; ++b) {
-            codec.slotKey[b << RootShift] = RootKey;
-            codec.slotCode[b << RootShift] = static_cast<uint16_t>(b);
+            codec.slotEntry[b << RootShift] = uint64_t{b} << 32 | RootTag;
         }
     }
     if (codec.outBuffer.size() != OutFlushAt + OutSlack) {
@@ -144,13 +155,25 @@ bool slotIsUsed(const uint64_t* used, uint32_t slot) {
 }
 
 // Empties the compressor's dictionary: every slot unused but those of the byte strings.
-// Keys and codes of unused slots are never read, so only the bitmap is cleared.
+// Tags and codes of unused slots are never read, so only the bitmap is cleared.
 void clearSlots(uint64_t* used) {
     std::memset(used, 0, TableSize / 8);
     for (uint32_t b = 0; b < 256; ++b) {
         used[(b << RootShift) >> 6] |= uint64_t{1} << ((b << RootShift) & 63);
     }
 }
+
+// The lookup spread of each byte: its scattered value and the byte itself, to be
+// combined with (prefix slot * 9) into a string's tag.
+struct TagSpread {
+    uint32_t value[256];
+    constexpr TagSpread() : value() {
+        for (uint32_t b = 0; b < 256; ++b) {
+            value[b] = byteSpread.value[b] | b << ByteShift;
+        }
+    }
+};
+constexpr TagSpread tagSpread;
 
 void prepareExpander(LzwCodec& codec) {
     if (codec.prefix.size() != CodeCount) {
@@ -174,6 +197,27 @@ void prepareExpander(LzwCodec& codec) {
         codec.offset[c] = c;
         codec.length[c] = 1;
     }
+}
+
+// Follows the strings found at their home slots, from the one whose slot * 9 is *cur9,
+// through the bytes [q, end): returns the pointer past the first byte whose string is
+// not at its home slot (its tag in *tag, *cur9 the slot * 9 of its prefix), or nullptr
+// when every one was (*cur9 that of the last string).
+const uint8_t* followHits(const uint8_t* q, const uint8_t* end, const uint64_t* used,
+                          const uint64_t* entry, uint32_t* cur9, uint32_t* tag) {
+    uint32_t h = *cur9;
+    while (q != end) {
+        uint32_t t = h ^ tagSpread.value[*q++];
+        uint32_t slot = t & TableMask;
+        if (!slotIsUsed(used, slot) || static_cast<uint32_t>(entry[slot]) != t) {
+            *cur9 = h;
+            *tag = t;
+            return q;
+        }
+        h = slot * 9;
+    }
+    *cur9 = h;
+    return nullptr;
 }
 
 // The compressor's source reader: hands out spans, never more than `allowed` bytes.
@@ -210,8 +254,7 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
                        bool checkGain, LzwSink sink) {
     prepareCompressor(codec);
     uint64_t* const used = codec.slotUsed.data();
-    uint32_t* const slotKey = codec.slotKey.data();
-    uint16_t* const slotCode = codec.slotCode.data();
+    uint64_t* const entry = codec.slotEntry.data();
     clearSlots(used);
     uint8_t* const outBase = codec.outBuffer.data();
     BitWriter writer{outBase};
@@ -233,7 +276,7 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
     unsigned width = LzwMinWidth;
     uint32_t highest = (1u << width) - 1;
     uint32_t nextFree = LzwFirstFreeCode;
-    uint32_t cur = 0;        // the slot of the current string
+    uint32_t cur9 = 0;       // the slot of the current string, times 9
     uint64_t index = 0;      // bytes coded so far = index of the next byte
     uint64_t bytesRead = 0;  // as the format counts: coded bytes, plus the one past the limit
     SpanReader reader{source, uint64_t{limit} + 1};
@@ -243,7 +286,7 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
         return LzwWriteFailed;
     }
     if (got > 0) {
-        cur = uint32_t{*reader.p++} << RootShift;
+        cur9 = (uint32_t{*reader.p++} << RootShift) * 9;
         index = 1;
         uint64_t nextCheck = LzwCheckInterval - 1;  // index whose reading makes a multiple
         for (;;) {
@@ -275,26 +318,39 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
             const uint8_t* q = reader.p;
             const uint8_t* const segmentEnd = q + room;
             BitWriter bits = writer;  // a local copy stays in registers
-            while (q < segmentEnd) {
-                uint32_t byte = *q++;
-                uint32_t key = (cur << 8) | byte;
-                uint32_t slot = ((cur * 9) ^ byteSpread.value[byte]) & (TableSize - 1);
-                bool found = slotIsUsed(used, slot);
-                while (found && slotKey[slot] != key) {
+            for (;;) {
+                uint32_t tag;
+                q = followHits(q, segmentEnd, used, entry, &cur9, &tag);
+                if (q == nullptr) {
+                    q = segmentEnd;
+                    break;
+                }
+                uint32_t slot = tag & TableMask;
+                if (slotIsUsed(used, slot)) {
                     // Collision: linear probing up to the string or a free slot.
-                    slot = (slot + 1) & (TableSize - 1);
-                    found = slotIsUsed(used, slot);
+                    bool found = false;
+                    for (;;) {
+                        slot = (slot + 1) & TableMask;
+                        if (!slotIsUsed(used, slot)) {
+                            break;
+                        }
+                        if (static_cast<uint32_t>(entry[slot]) == tag) {
+                            found = true;
+                            break;
+                        }
+                    }
+                    if (found) {
+                        cur9 = slot * 9;
+                        continue;
+                    }
                 }
-                if (found) {
-                    cur = slot;
-                    continue;
-                }
+                // The end of the current string: its code written, the new string
+                // entered in the free slot.
                 used[slot >> 6] |= uint64_t{1} << (slot & 63);
-                slotKey[slot] = key;
-                slotCode[slot] = static_cast<uint16_t>(nextFree);
+                entry[slot] = uint64_t{nextFree} << 32 | tag;
                 ++nextFree;
-                bits.put(slotCode[cur], width);
-                cur = byte << RootShift;
+                bits.put(static_cast<uint32_t>(entry[cur9 * InverseOf9] >> 32), width);
+                cur9 = ((tag >> ByteShift) << RootShift) * 9;
                 if (nextFree > highest) {
                     if (width < LzwMaxWidth) {
                         ++width;
@@ -313,7 +369,7 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
             reader.p = segmentEnd;
         }
         bytesRead = index;
-        writer.put(slotCode[cur], width);
+        writer.put(static_cast<uint32_t>(entry[cur9 * InverseOf9] >> 32), width);
         if (nextFree == highest && width < LzwMaxWidth) {
             ++width;  // the expander widens at this same point, one entry behind
         }

@@ -88,11 +88,11 @@ struct LzwSink {
 // state carries over to the next. One call at a time; not copyable in a useful way.
 struct LzwCodec {
     // Compressor dictionary: an open-addressed table of 131072 slots whose slot numbers
-    // name the strings (see lzw.cpp), about 790 KB. Per slot: whether it is used (one
-    // bit each), the key (slot of the prefix string << 8 | last byte) and its code.
+    // name the strings (see lzw.cpp), about 1 MiB. Per slot: whether it is used (one
+    // bit each) and one word holding the string's tag (its prefix slot and last byte)
+    // and its code.
     std::vector<uint64_t> slotUsed;
-    std::vector<uint32_t> slotKey;
-    std::vector<uint16_t> slotCode;
+    std::vector<uint64_t> slotEntry;
     // Expander dictionary: per code the prefix code and last byte (the chain the
     // format defines), and a cached (window offset, length) for strings that can be
     // copied from earlier output (length 0: rebuild through the chain).
