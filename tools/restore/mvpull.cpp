@@ -1,7 +1,6 @@
 // mvpull - restores the files matching the given specifications straight from one
 // backup disk, block by block, each to the path stored in its header.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
