@@ -12,7 +12,7 @@ namespace catalog {
 struct Catalog {
     SetupRecord setup;
     media::DiskTable disks;
-    DirectoryTable dirs;  // also holds the global file specification list
+    DirectoryTable dirs;  // also holds the global file-spec list
     FileTable files;
 };
 

@@ -1,4 +1,4 @@
-// dirpick.cpp - the directory pick list and the local file specification editor.
+// dirpick.cpp - the directory pick list and the local file-spec editor.
 #include "catalog/dirpick.h"
 
 #include <string>

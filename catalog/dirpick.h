@@ -1,5 +1,5 @@
 // dirpick.h - the "Select Directory" pick list of the directory table and the editor
-// of the directories' local file specification lists built on it.
+// of the directories' local file-spec lists built on it.
 //
 // The pick list shows the table's paths in byte order (the sorted view) and remembers
 // its selection in the table's pickPosition, a position in the sorted view kept for the

@@ -1,5 +1,5 @@
 // dirtable.h - the directory table: the hard-disk directories the catalog knows, by
-// index, each with its local file specification list, plus the global list.
+// index, each with its local file-spec list, plus the global list.
 //
 // Directory indexes (dirIndex) are positions in paths; every FileEntry names its
 // directory by one. They stay stable except when a directory is removed, and the
@@ -75,7 +75,7 @@ void sortDirectoryView(DirectoryTable& table);
 // pointers stay valid until the table next changes. Sorts the view first.
 std::vector<const char*> sortedPaths(DirectoryTable& table);
 
-// Appends the file-specification report to *out: "Global File Specifications:\n\n",
+// Appends the file-spec report to *out: "Global File Specifications:\n\n",
 // the global list, then for each directory in sorted order whose local list is not
 // empty "\n\nFile Specifications For: <path>\n\n" and its list.
 void printSpecs(DirectoryTable& table, std::string* out);

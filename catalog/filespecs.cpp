@@ -1,4 +1,4 @@
-// filespecs.cpp - file specification lists, their verdicts and their printed layout.
+// filespecs.cpp - file-spec lists, their verdicts and their printed layout.
 #include "catalog/filespecs.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-// filespecs.h - file specification lists: short ordered lists of DOS masks, each
+// filespecs.h - file-spec lists: short ordered lists of DOS masks, each
 // Include or Exclude, that decide which files are backed up and which are compressed.
 //
 // Three kinds of list exist: the global list (held by the DirectoryTable, default

@@ -1,4 +1,4 @@
-// specedit.cpp - the file specification editor: a window showing the list and one
+// specedit.cpp - the file-spec editor: a window showing the list and one
 // entry field read again and again until Escape.
 #include "catalog/specedit.h"
 

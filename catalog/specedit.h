@@ -1,4 +1,4 @@
-// specedit.h - the entry form that edits one file specification list.
+// specedit.h - the entry form that edits one file-spec list.
 //
 // The editor is a 9 x 45 window centred on the screen (single border, 0x30) with the
 // list's caption in its top border. The entries are shown three to a row, 14 columns

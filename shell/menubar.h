@@ -1,7 +1,7 @@
 // menubar.h - the menu bar of tarnwick and its five pull-downs: the program's main
 // loop. The operations the items run belong to other components; they reach the menu
 // through the hooks of MenuOperations, and an item whose hook is empty shows
-// errorBox("Not Available Yet"). The three file-specification items of Setup start
+// errorBox("Not Available Yet"). The three file-spec items of Setup start
 // out on the editors of the program's catalog.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 namespace shell {
 
-// The file-specification editors on programCatalog(): the global list ("Configure
+// The file-spec editors on programCatalog(): the global list ("Configure
 // Master File Specifications"), the local lists (pick a directory, then edit its list,
 // until Escape) and the compression list ("Configure Compression File
 // Specifications"). Each returns when the user leaves with Escape.

@@ -1,4 +1,4 @@
-// Tests of the "Select Directory" pick list and the local file specification editor.
+// Tests of the "Select Directory" pick list and the local file-spec editor.
 #include "catalog/dirpick.h"
 
 #include "tests/catalog/editor_fixture.h"

@@ -1,4 +1,4 @@
-// Tests of the mask matcher and the file specification lists.
+// Tests of the mask matcher and the file-spec lists.
 #include "catalog/filespecs.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Tests of the file specification editor: the rules of one typed entry, and the form
+// Tests of the file-spec editor: the rules of one typed entry, and the form
 // on the screen (window, entries' places, field, keys).
 #include "catalog/specedit.h"
 

@@ -1,5 +1,5 @@
 // mvcat and mvpull on a backup disk written by the block-file code: listing, restoring by
-// specification, usage texts, stored paths that must not be written, and files in the
+// file spec, usage texts, stored paths that must not be written, and files in the
 // numbered sub-directories that are no block files.
 #include <gtest/gtest.h>
 

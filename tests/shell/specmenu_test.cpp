@@ -1,4 +1,4 @@
-// Tests of the Setup menu's file-specification items: each reaches its editor on the
+// Tests of the Setup menu's file-spec items: each reaches its editor on the
 // program's catalog, and the pull-down opens again on the item with the cursor hidden.
 #include "shell_fixture.h"
 

@@ -1,4 +1,4 @@
-// mvpull - restores the files matching the given specifications straight from one
+// mvpull - restores the files matching the given file specs straight from one
 // backup disk, block by block, each to the path stored in its header.
 #include <cstdio>
 #include <string>
@@ -28,9 +28,9 @@ std::string upperCase(std::string text) {
     return text;
 }
 
-// 1 when the stored path matches the specification (both compared in upper case): a
-// specification with a directory part must name the stored path's directory exactly;
-// its file mask, or the whole specification without one, is matched against the
+// 1 when the stored path matches the file spec (both compared in upper case): a
+// file spec with a directory part must name the stored path's directory exactly;
+// its file mask, or the whole file spec without one, is matched against the
 // stored file name. 0 otherwise.
 int specMatches(const std::string& storedPath, const std::string& spec) {
     size_t storedSlash = storedPath.rfind('\\');
@@ -82,7 +82,7 @@ void restoreIfMatching(media::BlockFileIo& io, const std::string& blockPath,
 }
 
 // Walks sub-directories 0 to 39 of the disk in the drive and restores every block file
-// whose stored path matches one of the specifications, at most once each.
+// whose stored path matches one of the file specs, at most once each.
 void restoreMatching(const std::string& drive, const std::vector<std::string>& specs) {
     media::BlockFileIo io;
     media::forEachBlockFile(drive, [&](const std::string& path) { restoreIfMatching(io, path, specs); });
