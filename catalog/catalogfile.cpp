@@ -5,6 +5,7 @@
 
 #include "catalog/catalogcodec.h"
 #include "media/blockfile.h"
+#include "media/disklayout.h"
 #include "platform/dos.h"
 #include "shell/application.h"
 #include "shell/boxes.h"
@@ -69,17 +70,14 @@ void backupCatalogFile(const Catalog& catalog, uint8_t* buffer, size_t bufferSiz
     if (readWholeFile(dataName, buffer, bufferSize, &bytes) != 0) return;
     // A file the loader will refuse must not replace the last good copy.
     if (!wouldLoad(bytes)) return;
-    dos::Handle source;
-    if (dos::openHandle(dataName.c_str(), dos::OpenRead, &source) != 0) return;
+    // The copy is written from the bytes just read and checked.
     dos::Handle target;
-    if (dos::createHandle(backupName.c_str(), dos::AttrNormal, &target) != 0) {
-        dos::closeHandle(source);
+    if (dos::createHandle(backupName.c_str(), dos::AttrNormal, &target) != 0)
         shell::exceptionBox(("Unable To Create Backup Data File: " + backupName).c_str());
-    }
-    int16_t copied = media::copyRange(source, target, 0, dos::handleLength(source), buffer, bufferSize);
-    dos::closeHandle(source);
-    if (dos::closeHandle(target) != 0 && copied == 0) copied = -3;
-    if (copied != 0) shell::exceptionBox(("Error Copying Backup Data File: " + backupName).c_str());
+    bool copied = dos::writeHandle(target, bytes.data(), static_cast<uint32_t>(bytes.size())) ==
+                  static_cast<int32_t>(bytes.size());
+    if (dos::closeHandle(target) != 0) copied = false;
+    if (!copied) shell::exceptionBox(("Error Copying Backup Data File: " + backupName).c_str());
 }
 
 int16_t loadCatalog(Catalog& catalog, int16_t filesOverride, int16_t dirsOverride,
@@ -135,7 +133,7 @@ void copyCatalogToMaster(const Catalog& catalog, uint8_t* buffer, size_t bufferS
                        "You Can Press <ESCAPE> To Avoid This Operation, Though It Is Inadvisable");
     if (shell::promptBox("Please Insert Master Disk And Press <ENTER>", 0) != 0) return;
     std::string dataName = catalogFileName(catalog.setup, ".DAT");
-    std::string target = std::string(1, static_cast<char>('A' + catalog.setup.destDrive)) + ":\\" + dataName;
+    std::string target = media::driveRoot(catalog.setup.destDrive) + dataName;
     dos::FindData found;
     if (dos::findFirst(target.c_str(), dos::AttrNormal, &found) != 0) {
         shell::showMessage("This Warning Means That The Disk In The Drive Does Not Already",

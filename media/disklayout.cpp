@@ -4,11 +4,8 @@
 #include "platform/dos.h"
 
 namespace media {
-namespace {
 
 std::string driveRoot(int drive) { return std::string(1, static_cast<char>('A' + drive)) + ":\\"; }
-
-}  // namespace
 
 std::string blockFilePath(int drive, int subdir, int32_t serial) {
     return driveRoot(drive) + std::to_string(subdir) + "\\" + std::to_string(serial);

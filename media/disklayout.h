@@ -19,6 +19,9 @@
 
 namespace media {
 
+// The root of a drive: "A:\\" for drive 0.
+std::string driveRoot(int drive);
+
 // The path of a block file: "A:\3\417" for drive 0, sub-directory 3, serial 417.
 std::string blockFilePath(int drive, int subdir, int32_t serial);
 

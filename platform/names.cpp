@@ -40,12 +40,6 @@ FolderCache cache;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string upperText(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) c = upper(c);
-    return out;
-}
-
 // FNV-1a over the host name, then the salt's bytes.
 uint32_t nameHash(const std::string& name, unsigned salt) {
     uint32_t hash = 2166136261u;
@@ -127,6 +121,12 @@ int cacheFolder(const std::string& hostDir) {
 }
 
 }  // namespace
+
+std::string upperText(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) c = upper(c);
+    return out;
+}
 
 bool validNameChar(unsigned char c) {
     if (c >= 'A' && c <= 'Z') return true;

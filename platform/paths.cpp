@@ -21,8 +21,7 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 // Normalises one DOS name: upper case, stem cut to 8 and extension to 3 characters
 // (strict: refused instead of cut). 0, or -1 when it is not a DOS name.
 int normaliseName(const std::string& raw, bool wild, bool strict, std::string* out) {
-    std::string name;
-    for (char c : raw) name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    std::string name = upperText(raw);
     size_t dot = name.find('.');
     if (dot != std::string::npos && name.find('.', dot + 1) != std::string::npos) return -1;
     std::string stem = name.substr(0, dot);

@@ -26,7 +26,7 @@ bool isPrinterName(const char* path) {
     if (cut != std::string::npos && !(cut == name.size() - 1 && name[cut] == ':'))
         name = name.substr(cut + 1);
     if (!name.empty() && name.back() == ':') name.pop_back();
-    for (char& c : name) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    name = upperText(name);
     std::string stem = name.substr(0, name.find('.'));
     return stem == "PRN" || stem == "LPT1";
 }
