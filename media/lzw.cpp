@@ -1,14 +1,17 @@
 // lzw.cpp - the LZW codec over memory and chunked sources and sinks.
 //
-// The stream format is fixed (see lzw.h); how the dictionary is kept is not. The
-// compressor keeps its strings in a sparse open-addressed table and names each string
-// by the slot it stands in, not by its code: a string found in the table becomes the
-// current string without waiting for any load, so the lookups of a string's bytes run
-// ahead of one another, and only the end of a string (its code written) costs a
-// mispredicted branch. The used-slot bitmap is small enough to stay in the first-level
-// cache, so that branch is settled quickly; the codes are only read when written. The
-// run of found strings is followed by a small loop of its own (followHits), which keeps
-// the path per byte short.
+// The stream format is fixed (see lzw.h); how the dictionary is kept is not.
+//
+// The compressor names each string by the slot it stands in, in a table of 131072
+// slots, and looks strings up without branching on the answer: whether the next byte
+// ends the current string is as good as random, and a mispredicted branch there would
+// cost more than the lookup itself. It reads two bytes ahead: while the mark of the
+// current byte's slot is being loaded, it already loads the slots the next two strings
+// would stand in after a hit and after a miss, and keeps the right ones with
+// conditional moves once that mark is known. Codes are not handled in that loop: each
+// string it ends leaves a record, and the records become codes and bits in a loop of
+// their own at each check point and before each clear.
+//
 // The expander keeps, beside the prefix chain that defines every code's string, the
 // place where that string already stands in the output window, and copies it forward
 // from there. Codes whose chain could differ from what was written earlier (possible
@@ -25,24 +28,22 @@ namespace media {
 namespace {
 
 // ---- Compressor dictionary ---------------------------------------------------------
-
-// 131072 slots for the 256 byte strings and at most 7934 entries: a lookup meets a
-// collision (a mispredicted branch) rarely. Each slot is one 64-bit word: its tag in
-// the low half, its code in the high half, so that a hit needs one load and the code
-// written at the end of a string stands in a line that lookup has just read.
 //
-// A string (prefix slot p, byte b) has the tag (p * 9) XOR spread(b), where spread(b)
-// is a scattered 17-bit value with b in bits 21-28 (p * 9 < 1 << 21): its low 17 bits
-// are its home slot, and tag and string determine each other. A byte string's tag has
-// bit 29 set, which no lookup's tag has. Whether a slot is used is kept apart in the
-// bitmap; a tag or code of an unused slot is never read.
+// The byte strings stand in slots 0..255. A string of prefix slot p and last byte b has
+// the home slot (p * 9) XOR spread(b), taken modulo the table size. The factor 9 is odd,
+// so the home slot and b determine p: a string standing at its home slot is marked
+// there by b + 1 alone, and one 16-bit load tells whether a string is in the dictionary
+// (its mark), is not (a free slot), or must be searched for (any other mark: another
+// string holds its home slot). Such a string stands in the next free slot after its
+// home, marked Displaced, with its whole key beside it. About 2 in 100 lookups meet a
+// taken home slot; the others settle in the mark array alone.
 constexpr uint32_t TableBits = 17;
 constexpr uint32_t TableSize = 1u << TableBits;
 constexpr uint32_t TableMask = TableSize - 1;
-constexpr uint32_t RootShift = TableBits - 8;  // the string of byte b stands in slot b << 9
-constexpr uint32_t ByteShift = 21;             // a tag's byte field (slot * 9 < 1 << 21)
-constexpr uint32_t RootTag = 1u << 29;         // a byte string's tag: matches no lookup
-constexpr uint32_t InverseOf9 = 0x38E38E39u;   // 9 * InverseOf9 == 1 (mod 1 << 32)
+constexpr uint16_t FreeMark = 0;
+constexpr uint16_t ByteStringMark = 0xFFFE;  // slots 0..255
+constexpr uint16_t DisplacedMark = 0xFFFF;   // a string away from its home slot
+constexpr size_t RecordSpace = 2 * LzwCheckInterval;  // pairs between two check points
 
 // ---- Buffers -------------------------------------------------------------------------
 
@@ -55,11 +56,9 @@ constexpr size_t WindowSlack = 4096 + 64;   // room for one string plus over-cop
 constexpr size_t CodeCount = 8192;
 constexpr uint32_t LongestString = LzwMaxChainSteps + 1;  // bytes one chain can give
 
-// The home slot of (prefix slot, byte) is (prefix * 9) XOR a scattered value of the
-// byte: a few cheap operations on the path from one lookup to the next. The odd factor
-// maps prefix slots one to one onto home slots for each byte, and keeps the hash from
-// being a plain XOR of the bytes' values (with which "xab" and "xba", or "xbb" and "x",
-// would meet in one slot).
+// The spread of each byte: a scattered value below the table size, so that the home
+// slots of one prefix's strings lie far apart and the hash is no plain XOR of the
+// bytes (with which "xab" and "xba", or "xbb" and "x", would meet in one slot).
 struct ByteSpread {
     uint32_t value[256];
     constexpr ByteSpread() : value() {
@@ -68,11 +67,16 @@ struct ByteSpread {
             x ^= x << 13;
             x ^= x >> 17;
             x ^= x << 5;
-            value[i] = x & (TableSize - 1);
+            value[i] = x & TableMask;
         }
     }
 };
 constexpr ByteSpread byteSpread;
+
+// The home slot of the string of `prefix` (a slot) and `byte`.
+uint32_t homeSlot(uint32_t prefix, uint32_t byte) {
+    return ((prefix * 9) ^ byteSpread.value[byte]) & TableMask;
+}
 
 void storeBigEndian64(uint8_t* out, uint64_t value) {
     value = __builtin_bswap64(value);
@@ -135,45 +139,25 @@ int vectorWrite(void* context, const uint8_t* data, size_t size) {
     return 0;
 }
 
-// Allocates the compressor's table. The slots of the byte strings keep their tag and
-// code for good: their used bits are set again at every clear, so no entry lands there.
+
+// Allocates the compressor's tables at their first use, every slot free but those of
+// the byte strings. Each call leaves them so again (emptyDictionary).
 void prepareCompressor(LzwCodec& codec) {
-    if (codec.slotEntry.size() != TableSize) {
-        codec.slotUsed.assign(TableSize / 64, 0);
-        codec.slotEntry.assign(TableSize, 0);
+    if (codec.slotMark.size() != TableSize) {
+        codec.slotMark.assign(TableSize, FreeMark);
+        codec.slotCode.assign(TableSize, 0);
+        codec.slotKey.assign(TableSize, 0);
+        codec.codeSlot.assign(CodeCount, 0);
+        codec.records.assign(RecordSpace, 0);
         for (uint32_t b = 0; b < 256; ++b) {
-            codec.slotEntry[b << RootShift] = uint64_t{b} << 32 | RootTag;
+            codec.slotMark[b] = ByteStringMark;
+            codec.slotCode[b] = static_cast<uint16_t>(b);
         }
     }
     if (codec.outBuffer.size() != OutFlushAt + OutSlack) {
         codec.outBuffer.assign(OutFlushAt + OutSlack, 0);
     }
 }
-
-bool slotIsUsed(const uint64_t* used, uint32_t slot) {
-    return ((used[slot >> 6] >> (slot & 63)) & 1) != 0;
-}
-
-// Empties the compressor's dictionary: every slot unused but those of the byte strings.
-// Tags and codes of unused slots are never read, so only the bitmap is cleared.
-void clearSlots(uint64_t* used) {
-    std::memset(used, 0, TableSize / 8);
-    for (uint32_t b = 0; b < 256; ++b) {
-        used[(b << RootShift) >> 6] |= uint64_t{1} << ((b << RootShift) & 63);
-    }
-}
-
-// The lookup spread of each byte: its scattered value and the byte itself, to be
-// combined with (prefix slot * 9) into a string's tag.
-struct TagSpread {
-    uint32_t value[256];
-    constexpr TagSpread() : value() {
-        for (uint32_t b = 0; b < 256; ++b) {
-            value[b] = byteSpread.value[b] | b << ByteShift;
-        }
-    }
-};
-constexpr TagSpread tagSpread;
 
 void prepareExpander(LzwCodec& codec) {
     if (codec.prefix.size() != CodeCount) {
@@ -199,26 +183,177 @@ void prepareExpander(LzwCodec& codec) {
     }
 }
 
-// Follows the strings found at their home slots, from the one whose slot * 9 is *cur9,
-// through the bytes [q, end): returns the pointer past the first byte whose string is
-// not at its home slot (its tag in *tag, *cur9 the slot * 9 of its prefix), or nullptr
-// when every one was (*cur9 that of the last string).
-const uint8_t* followHits(const uint8_t* q, const uint8_t* end, const uint64_t* used,
-                          const uint64_t* entry, uint32_t* cur9, uint32_t* tag) {
-    uint32_t h = *cur9;
-    while (q != end) {
-        uint32_t t = h ^ tagSpread.value[*q++];
-        uint32_t slot = t & TableMask;
-        if (!slotIsUsed(used, slot) || static_cast<uint32_t>(entry[slot]) != t) {
-            *cur9 = h;
-            *tag = t;
-            return q;
-        }
-        h = slot * 9;
+// The compressor's tables, as the loops use them.
+struct Dictionary {
+    uint16_t* mark;      // per slot: FreeMark, a home string's last byte + 1, or a marker
+    uint16_t* code;      // per slot: the code of the string standing there
+    uint32_t* key;       // per slot holding a displaced string: prefix slot << 8 | byte
+    uint32_t* codeSlot;  // per code: the slot of its string
+};
+
+// Frees the slots of codes 258 up to `end`, the entries made since the last clear.
+void emptyDictionary(const Dictionary& dict, uint32_t end) {
+    for (uint32_t c = LzwFirstFreeCode; c < end; ++c) {
+        dict.mark[dict.codeSlot[c]] = FreeMark;
     }
-    *cur9 = h;
-    return nullptr;
 }
+
+// A record, one per string the compressor ends: the slot of the string whose code is
+// written, then the slot where the new string (it and the following byte) was entered.
+void addRecord(uint32_t*& record, uint32_t written, uint32_t entered) {
+    record[0] = written;
+    record[1] = entered;
+    record += 2;
+}
+
+// The search beyond a taken home slot `home` for the string (current, byte). Returns
+// the slot of that string when it is in the dictionary; otherwise enters it in the
+// next free slot, adds the record and returns the slot of the byte's string.
+uint32_t searchAway(const Dictionary& dict, uint32_t current, uint32_t byte, uint32_t home,
+                    uint32_t*& record) {
+    uint32_t key = current << 8 | byte;
+    for (uint32_t slot = (home + 1) & TableMask;; slot = (slot + 1) & TableMask) {
+        uint16_t mark = dict.mark[slot];
+        if (mark == FreeMark) {
+            dict.mark[slot] = DisplacedMark;
+            dict.key[slot] = key;
+            addRecord(record, current, slot);
+            return byte;
+        }
+        if (mark == DisplacedMark && dict.key[slot] == key) {
+            return slot;
+        }
+    }
+}
+
+// One byte without looking ahead: returns the slot of the current string after it.
+uint32_t codeByte(const Dictionary& dict, uint32_t current, uint32_t byte,
+                  uint32_t*& record) {
+    uint32_t home = homeSlot(current, byte);
+    uint32_t mark = dict.mark[home];
+    if (mark == byte + 1) {
+        return home;
+    }
+    if (mark != FreeMark) {
+        return searchAway(dict, current, byte, home, record);
+    }
+    dict.mark[home] = static_cast<uint16_t>(byte + 1);
+    addRecord(record, current, home);
+    return byte;
+}
+
+// What the compressor knows ahead of the byte at hand: the current string, the home
+// slot of it and that byte and the mark found there, and the home slot (and mark) of
+// the following string if that byte extends the current one.
+struct Lookahead {
+    uint32_t current;
+    uint32_t home;
+    uint32_t mark;
+    uint32_t nextHome;
+    uint32_t nextMark;
+};
+
+// The lookahead for the byte at q (q[1] is read too).
+Lookahead lookAhead(const Dictionary& dict, uint32_t current, const uint8_t* q) {
+    Lookahead a;
+    a.current = current;
+    a.home = homeSlot(current, q[0]);
+    a.mark = dict.mark[a.home];
+    a.nextHome = homeSlot(a.home, q[1]);
+    a.nextMark = dict.mark[a.nextHome];
+    return a;
+}
+
+// Replaces `hit` by `miss` when `missed` is not zero, without a branch.
+void pickOnMiss(uint32_t missed, Lookahead& hit, const Lookahead& miss) {
+#if defined(__x86_64__)
+    // The compiler turns the plain form below into branches here.
+    asm("test %[missed], %[missed]\n\t"
+        "cmovne %[current], %[hitCurrent]\n\t"
+        "cmovne %[home], %[hitHome]\n\t"
+        "cmovne %[mark], %[hitMark]\n\t"
+        "cmovne %[nextHome], %[hitNextHome]\n\t"
+        "cmovne %[nextMark], %[hitNextMark]"
+        : [hitCurrent] "+&r"(hit.current), [hitHome] "+&r"(hit.home), [hitMark] "+&r"(hit.mark),
+          [hitNextHome] "+&r"(hit.nextHome), [hitNextMark] "+&r"(hit.nextMark)
+        : [missed] "r"(missed), [current] "r"(miss.current), [home] "r"(miss.home),
+          [mark] "r"(miss.mark), [nextHome] "r"(miss.nextHome), [nextMark] "r"(miss.nextMark)
+        : "cc");
+#else
+    hit = missed != 0 ? miss : hit;
+#endif
+}
+
+// The compressor's inner loop: codes the bytes [q, end), each of which has two more
+// bytes after it to read, making at most one entry per byte. Each step settles the
+// byte at hand from the mark loaded one step earlier, and loads the marks of the two
+// strings that can follow: the current one extended (it was a hit) or the byte's own
+// string extended (it was a miss). Returns the end of the records.
+[[gnu::noinline]] uint32_t* followInput(const Dictionary& dict, const uint8_t* q, const uint8_t* const end,
+                      Lookahead* ahead, uint32_t* record) {
+    Lookahead a = *ahead;
+    for (; q != end; ++q) {
+        uint32_t byte = q[0];
+        uint32_t want = byte + 1;
+        uint32_t missed = a.mark ^ want;  // 0: the string is there; else the slot is free
+        if (__builtin_expect(missed * a.mark != 0, 0)) {
+            // The home slot holds another string.
+            a = lookAhead(dict, searchAway(dict, a.current, byte, a.home, record), q + 1);
+            continue;
+        }
+        // Written only on a miss: the record, the new string's mark (a hit rewrites its
+        // own mark).
+        record[0] = a.current;
+        record[1] = a.home;
+        record += 2 * static_cast<uint32_t>(missed != 0);
+        dict.mark[a.home] = static_cast<uint16_t>(want);
+        // After a hit: the current string is the one found, and its lookahead was loaded
+        // one step ago. After a miss: the byte's own string starts, and its lookahead is
+        // loaded now, after the entry just made.
+        Lookahead hit{a.home, a.nextHome, a.nextMark, homeSlot(a.nextHome, q[2]), 0};
+        Lookahead miss;
+        miss.current = byte;
+        miss.home = homeSlot(byte, q[1]);
+        miss.mark = dict.mark[miss.home];
+        miss.nextHome = homeSlot(miss.home, q[2]);
+        miss.nextMark = dict.mark[miss.nextHome];
+        hit.nextMark = dict.mark[hit.nextHome];
+        pickOnMiss(missed, hit, miss);
+        a = hit;
+    }
+    *ahead = a;
+    return record;
+}
+
+// Turns records into codes: the written string's code at the current width, the next
+// code given to the entered string, and the widening and the clear of the format.
+struct CodeWriter {
+    BitWriter bits;
+    unsigned width = LzwMinWidth;
+    uint32_t highest = (1u << LzwMinWidth) - 1;
+    uint32_t nextFree = LzwFirstFreeCode;
+
+    void write(const Dictionary& dict, const uint32_t* record, const uint32_t* end) {
+        BitWriter out = bits;  // a local copy stays in registers
+        for (; record != end; record += 2) {
+            out.put(dict.code[record[0]], width);
+            dict.code[record[1]] = static_cast<uint16_t>(nextFree);
+            dict.codeSlot[nextFree] = record[1];
+            if (++nextFree > highest) {
+                if (width < LzwMaxWidth) {
+                    ++width;
+                    highest = (1u << width) - 1;
+                } else {  // the dictionary is full: the clear code, still 13 bits wide
+                    out.put(LzwClearCode, width);
+                    width = LzwMinWidth;
+                    highest = (1u << width) - 1;
+                    nextFree = LzwFirstFreeCode;
+                }
+            }
+        }
+        bits = out;
+    }
+};
 
 // The compressor's source reader: hands out spans, never more than `allowed` bytes.
 struct SpanReader {
@@ -248,56 +383,69 @@ struct SpanReader {
     }
 };
 
+
 }  // namespace
 
 int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
                        bool checkGain, LzwSink sink) {
     prepareCompressor(codec);
-    uint64_t* const used = codec.slotUsed.data();
-    uint64_t* const entry = codec.slotEntry.data();
-    clearSlots(used);
+    const Dictionary dict{codec.slotMark.data(), codec.slotCode.data(), codec.slotKey.data(),
+                          codec.codeSlot.data()};
+    uint32_t* const records = codec.records.data();
+    uint32_t* record = records;
     uint8_t* const outBase = codec.outBuffer.data();
-    BitWriter writer{outBase};
+    CodeWriter writer{BitWriter{outBase}};
     uint64_t flushed = 0;  // bytes handed to the sink
 
+    auto writeRecords = [&]() {
+        writer.write(dict, records, record);
+        record = records;
+    };
     auto flush = [&]() -> bool {
-        size_t n = static_cast<size_t>(writer.out - outBase);
+        size_t n = static_cast<size_t>(writer.bits.out - outBase);
         if (n > 0 && sink.write(sink.context, outBase, n) != 0) {
             return false;
         }
         flushed += n;
-        writer.out = outBase;
+        writer.bits.out = outBase;
         return true;
     };
     auto written = [&]() -> uint64_t {
-        return flushed + static_cast<uint64_t>(writer.out - outBase);
+        return flushed + static_cast<uint64_t>(writer.bits.out - outBase);
+    };
+    // Every way out leaves the table as prepareCompressor made it.
+    auto finish = [&](int16_t result) -> int16_t {
+        writeRecords();
+        emptyDictionary(dict, writer.nextFree);
+        return result;
     };
 
-    unsigned width = LzwMinWidth;
-    uint32_t highest = (1u << width) - 1;
-    uint32_t nextFree = LzwFirstFreeCode;
-    uint32_t cur9 = 0;       // the slot of the current string, times 9
+    uint32_t entries = LzwFirstFreeCode;  // the next free code, records not yet written included
+    uint32_t current = 0;    // the slot of the current string
+    Lookahead ahead{};       // valid while `primed`
+    bool primed = false;
     uint64_t index = 0;      // bytes coded so far = index of the next byte
     uint64_t bytesRead = 0;  // as the format counts: coded bytes, plus the one past the limit
     SpanReader reader{source, uint64_t{limit} + 1};
 
     int got = limit == 0 ? 0 : reader.fetch();
     if (got < 0) {
-        return LzwWriteFailed;
+        return finish(LzwWriteFailed);
     }
     if (got > 0) {
-        cur9 = (uint32_t{*reader.p++} << RootShift) * 9;
+        current = *reader.p++;
         index = 1;
         uint64_t nextCheck = LzwCheckInterval - 1;  // index whose reading makes a multiple
         for (;;) {
             if (reader.p == reader.end) {
                 got = reader.fetch();
                 if (got < 0) {
-                    return LzwWriteFailed;
+                    return finish(LzwWriteFailed);
                 }
                 if (got == 0) {
                     break;
                 }
+                primed = false;
             }
             if (index == limit) {  // the byte past the limit was read, not coded
                 ++index;
@@ -306,89 +454,74 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
             if (index == nextCheck) {
                 nextCheck += LzwCheckInterval;
                 if (checkGain && written() > index + 1) {
-                    return flush() ? LzwNoGain : LzwWriteFailed;
+                    return finish(flush() ? LzwNoGain : LzwWriteFailed);
                 }
             }
-            if (static_cast<size_t>(writer.out - outBase) >= OutFlushAt && !flush()) {
-                return LzwWriteFailed;
+            if (static_cast<size_t>(writer.bits.out - outBase) >= OutFlushAt && !flush()) {
+                return finish(LzwWriteFailed);
             }
             // One segment: up to the span's end, the limit or the next check point.
             uint64_t room = std::min<uint64_t>({static_cast<uint64_t>(reader.end - reader.p),
                                                 uint64_t{limit} - index, nextCheck - index});
             const uint8_t* q = reader.p;
             const uint8_t* const segmentEnd = q + room;
-            BitWriter bits = writer;  // a local copy stays in registers
-            for (;;) {
-                uint32_t tag;
-                q = followHits(q, segmentEnd, used, entry, &cur9, &tag);
-                if (q == nullptr) {
-                    q = segmentEnd;
-                    break;
-                }
-                uint32_t slot = tag & TableMask;
-                if (slotIsUsed(used, slot)) {
-                    // Collision: linear probing up to the string or a free slot.
-                    bool found = false;
-                    for (;;) {
-                        slot = (slot + 1) & TableMask;
-                        if (!slotIsUsed(used, slot)) {
-                            break;
-                        }
-                        if (static_cast<uint32_t>(entry[slot]) == tag) {
-                            found = true;
-                            break;
-                        }
+            while (q != segmentEnd) {
+                // The inner loop reads two bytes past each byte it codes, so the last two
+                // bytes of a span are coded one at a time.
+                const uint8_t* fastEnd = reader.end - q > 2 ? std::min(segmentEnd, reader.end - 2) : q;
+                uint32_t* const before = record;
+                if (q != fastEnd) {
+                    if (!primed) {
+                        ahead = lookAhead(dict, current, q);
+                        primed = true;
                     }
-                    if (found) {
-                        cur9 = slot * 9;
-                        continue;
-                    }
+                    // At most one entry per byte: the run ends by the entry that fills
+                    // the dictionary at the latest.
+                    size_t run = std::min<size_t>(static_cast<size_t>(fastEnd - q),
+                                                  LzwMaxCode + 1 - entries);
+                    record = followInput(dict, q, q + run, &ahead, record);
+                    current = ahead.current;
+                    q += run;
+                } else {
+                    current = codeByte(dict, current, *q++, record);
+                    primed = false;
                 }
-                // The end of the current string: its code written, the new string
-                // entered in the free slot.
-                used[slot >> 6] |= uint64_t{1} << (slot & 63);
-                entry[slot] = uint64_t{nextFree} << 32 | tag;
-                ++nextFree;
-                bits.put(static_cast<uint32_t>(entry[cur9 * InverseOf9] >> 32), width);
-                cur9 = ((tag >> ByteShift) << RootShift) * 9;
-                if (nextFree > highest) {
-                    if (width < LzwMaxWidth) {
-                        ++width;
-                        highest = (1u << width) - 1;
-                    } else {
-                        bits.put(LzwClearCode, width);
-                        width = LzwMinWidth;
-                        highest = (1u << width) - 1;
-                        nextFree = LzwFirstFreeCode;
-                        clearSlots(used);
+                entries += static_cast<uint32_t>(record - before) / 2;
+                if (entries > LzwMaxCode) {
+                    writeRecords();  // ends with the clear code
+                    emptyDictionary(dict, LzwMaxCode + 1);
+                    entries = LzwFirstFreeCode;
+                    if (primed) {
+                        ahead.mark = dict.mark[ahead.home];
+                        ahead.nextMark = dict.mark[ahead.nextHome];
                     }
                 }
             }
-            writer = bits;
+            writeRecords();
             index += room;
             reader.p = segmentEnd;
         }
         bytesRead = index;
-        writer.put(static_cast<uint32_t>(entry[cur9 * InverseOf9] >> 32), width);
-        if (nextFree == highest && width < LzwMaxWidth) {
-            ++width;  // the expander widens at this same point, one entry behind
+        writer.bits.put(dict.code[current], writer.width);
+        if (writer.nextFree == writer.highest && writer.width < LzwMaxWidth) {
+            ++writer.width;  // the expander widens at this same point, one entry behind
         }
     }
-    writer.put(LzwEndCode, width);
+    writer.bits.put(LzwEndCode, writer.width);
     for (int i = 0; i < 3; ++i) {
-        writer.put(0, width);
+        writer.bits.put(0, writer.width);
     }
     // Whole bytes only: the last partial byte of the padding is dropped (put() has
     // already written every whole byte).
     if (!flush()) {
-        return LzwWriteFailed;
+        return finish(LzwWriteFailed);
     }
     uint32_t read32 = static_cast<uint32_t>(bytesRead);
     if (read32 == 0) {
-        return 0;
+        return finish(0);
     }
     uint32_t percent = static_cast<uint32_t>(flushed) * 100u / read32;
-    return static_cast<int16_t>(std::min<uint32_t>(percent, 32767));
+    return finish(static_cast<int16_t>(std::min<uint32_t>(percent, 32767)));
 }
 
 int16_t expandSource(LzwCodec& codec, LzwSource source, LzwSink sink) {

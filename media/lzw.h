@@ -87,12 +87,15 @@ struct LzwSink {
 // Allocated at its first use and kept for the following calls; nothing of one call's
 // state carries over to the next. One call at a time; not copyable in a useful way.
 struct LzwCodec {
-    // Compressor dictionary: an open-addressed table of 131072 slots whose slot numbers
-    // name the strings (see lzw.cpp), about 1 MiB. Per slot: whether it is used (one
-    // bit each) and one word holding the string's tag (its prefix slot and last byte)
-    // and its code.
-    std::vector<uint64_t> slotUsed;
-    std::vector<uint64_t> slotEntry;
+    // Compressor dictionary (see lzw.cpp), about 1.1 MiB: per slot of 131072 its mark,
+    // the code of the string standing there and the key of a string away from its home
+    // slot; per code the slot of its string; the records of strings ended but not yet
+    // written as codes.
+    std::vector<uint16_t> slotMark;
+    std::vector<uint16_t> slotCode;
+    std::vector<uint32_t> slotKey;
+    std::vector<uint32_t> codeSlot;
+    std::vector<uint32_t> records;
     // Expander dictionary: per code the prefix code and last byte (the chain the
     // format defines), and a cached (window offset, length) for strings that can be
     // copied from earlier output (length 0: rebuild through the chain).

@@ -688,11 +688,63 @@ TEST_F(LzwTest, ReadAndWriteFailuresAreFailures) {
     EXPECT_EQ(out.bytes, text);
 }
 
+// Hands out the data in spans of `chunk` bytes, each copied to a buffer of its own and
+// followed there by bytes that differ from the data's next ones: a codec reading past a
+// span sees wrong bytes.
+struct SpanSource {
+    const Bytes* data;
+    size_t chunk;
+    size_t used = 0;
+    Bytes span;
+};
+
+ptrdiff_t spanNext(void* context, size_t max, const uint8_t** out) {
+    auto* source = static_cast<SpanSource*>(context);
+    size_t n = std::min({max, source->chunk, source->data->size() - source->used});
+    auto from = source->data->begin() + static_cast<ptrdiff_t>(source->used);
+    source->span.assign(from, from + static_cast<ptrdiff_t>(n));
+    for (size_t i = 0; i < 8; ++i) {
+        size_t next = source->used + n + i;
+        source->span.push_back(next < source->data->size() ? ~(*source->data)[next] : 0x5A);
+    }
+    source->used += n;
+    *out = source->span.data();
+    return static_cast<ptrdiff_t>(n);
+}
+
+TEST_F(LzwTest, AnySpanSizeGivesTheSameStream) {
+    // The compressor looks two bytes ahead within a span: spans too short for that, and
+    // span ends next to check points, clears and the limit, change nothing.
+    for (const Bytes& data : {textLike(40000, 12), runs(40000, 4)}) {
+        Bytes whole;
+        ASSERT_GE(media::compressBuffer(codec, data.data(), data.size(), 30000, &whole), 0);
+        for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{4095},
+                             size_t{4097}}) {
+            SpanSource source{&data, chunk, 0, {}};
+            LimitedSink sink{{}, SIZE_MAX};
+            ASSERT_GE(media::compressSource(codec, {&source, spanNext}, 30000, true,
+                                            {&sink, limitedWrite}),
+                      0)
+                << chunk;
+            EXPECT_EQ(sink.bytes, whole) << chunk;
+        }
+    }
+}
+
 TEST_F(LzwTest, CodecIsReusableAcrossCalls) {
-    Bytes a = textLike(50000, 1), b = randomBytes(3000, 2);
-    Bytes outA, outB, again;
+    // Every way out of a call - success, giving up, a failed write - leaves the codec
+    // ready to give the same stream as a fresh one.
+    Bytes a = textLike(50000, 1), b = randomBytes(3000, 2), given = randomBytes(20000, 3);
+    Bytes outA, outB, again, discarded;
     ASSERT_GE(media::compressBuffer(codec, a.data(), a.size(), 307200, &outA), 0);
     ASSERT_GE(media::compressBuffer(codec, b.data(), b.size(), 307200, &outB), 0);
+    ASSERT_EQ(media::compressBuffer(codec, given.data(), given.size(), 307200, &discarded),
+              media::LzwNoGain);
+    FailingSource source{&a, 0, SIZE_MAX};
+    LimitedSink full{{}, 100};
+    ASSERT_EQ(media::compressSource(codec, {&source, failingNext}, UINT32_MAX, true,
+                                    {&full, limitedWrite}),
+              media::LzwWriteFailed);
     ASSERT_GE(media::compressBuffer(codec, a.data(), a.size(), 307200, &again), 0);
     EXPECT_EQ(outA, again);
     media::LzwCodec fresh;
