@@ -208,7 +208,8 @@ void addRecord(uint32_t*& record, uint32_t written, uint32_t entered) {
 
 // The search beyond a taken home slot `home` for the string (current, byte). Returns
 // the slot of that string when it is in the dictionary; otherwise enters it in the
-// next free slot, adds the record and returns the slot of the byte's string.
+// next free slot, adds the record and returns the slot of the byte's string. The table
+// never holds more than 8192 strings, so a free slot is always found.
 uint32_t searchAway(const Dictionary& dict, uint32_t current, uint32_t byte, uint32_t home,
                     uint32_t*& record) {
     uint32_t key = current << 8 | byte;
@@ -267,7 +268,8 @@ Lookahead lookAhead(const Dictionary& dict, uint32_t current, const uint8_t* q) 
 // Replaces `hit` by `miss` when `missed` is not zero, without a branch.
 void pickOnMiss(uint32_t missed, Lookahead& hit, const Lookahead& miss) {
 #if defined(__x86_64__)
-    // The compiler turns the plain form below into branches here.
+    // GCC compiles the plain form below into branches, which mispredict at about every
+    // second string end; the conditional moves are written out instead.
     asm("test %[missed], %[missed]\n\t"
         "cmovne %[current], %[hitCurrent]\n\t"
         "cmovne %[home], %[hitHome]\n\t"
@@ -288,16 +290,19 @@ void pickOnMiss(uint32_t missed, Lookahead& hit, const Lookahead& miss) {
 // bytes after it to read, making at most one entry per byte. Each step settles the
 // byte at hand from the mark loaded one step earlier, and loads the marks of the two
 // strings that can follow: the current one extended (it was a hit) or the byte's own
-// string extended (it was a miss). Returns the end of the records.
-[[gnu::noinline]] uint32_t* followInput(const Dictionary& dict, const uint8_t* q, const uint8_t* const end,
-                      Lookahead* ahead, uint32_t* record) {
+// string extended (it was a miss). Returns the end of the records. Kept out of line so
+// that the compiler has every register for it.
+[[gnu::noinline]] uint32_t* followInput(const Dictionary& dict, const uint8_t* q,
+                                        const uint8_t* const end, Lookahead* ahead,
+                                        uint32_t* record) {
     Lookahead a = *ahead;
     for (; q != end; ++q) {
         uint32_t byte = q[0];
         uint32_t want = byte + 1;
-        uint32_t missed = a.mark ^ want;  // 0: the string is there; else the slot is free
+        uint32_t missed = a.mark ^ want;  // 0: the string is there
+        // Neither the string nor a free slot: the home slot holds another string. Both
+        // factors are below 1 << 16, so the product is 0 only when one of them is.
         if (__builtin_expect(missed * a.mark != 0, 0)) {
-            // The home slot holds another string.
             a = lookAhead(dict, searchAway(dict, a.current, byte, a.home, record), q + 1);
             continue;
         }
@@ -308,8 +313,8 @@ void pickOnMiss(uint32_t missed, Lookahead& hit, const Lookahead& miss) {
         record += 2 * static_cast<uint32_t>(missed != 0);
         dict.mark[a.home] = static_cast<uint16_t>(want);
         // After a hit: the current string is the one found, and its lookahead was loaded
-        // one step ago. After a miss: the byte's own string starts, and its lookahead is
-        // loaded now, after the entry just made.
+        // one step ago (nothing was entered since). After a miss: the byte's own string
+        // starts. Both new marks are loaded after the entry just made.
         Lookahead hit{a.home, a.nextHome, a.nextMark, homeSlot(a.nextHome, q[2]), 0};
         Lookahead miss;
         miss.current = byte;
@@ -468,7 +473,8 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
             while (q != segmentEnd) {
                 // The inner loop reads two bytes past each byte it codes, so the last two
                 // bytes of a span are coded one at a time.
-                const uint8_t* fastEnd = reader.end - q > 2 ? std::min(segmentEnd, reader.end - 2) : q;
+                const uint8_t* fastEnd =
+                    reader.end - q > 2 ? std::min(segmentEnd, reader.end - 2) : q;
                 uint32_t* const before = record;
                 if (q != fastEnd) {
                     if (!primed) {
