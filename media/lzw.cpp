@@ -265,24 +265,19 @@ Lookahead lookAhead(const Dictionary& dict, uint32_t current, const uint8_t* q) 
     return a;
 }
 
-// Replaces `hit` by `miss` when `missed` is not zero, without a branch.
-void pickOnMiss(uint32_t missed, Lookahead& hit, const Lookahead& miss) {
+// `miss` when `missed` is not zero, else `hit`, without a branch.
+uint32_t pickOnMiss(uint32_t missed, uint32_t hit, uint32_t miss) {
 #if defined(__x86_64__)
     // GCC compiles the plain form below into branches, which mispredict at about every
-    // second string end; the conditional moves are written out instead.
+    // second string end; the conditional move is written out instead.
     asm("test %[missed], %[missed]\n\t"
-        "cmovne %[current], %[hitCurrent]\n\t"
-        "cmovne %[home], %[hitHome]\n\t"
-        "cmovne %[mark], %[hitMark]\n\t"
-        "cmovne %[nextHome], %[hitNextHome]\n\t"
-        "cmovne %[nextMark], %[hitNextMark]"
-        : [hitCurrent] "+&r"(hit.current), [hitHome] "+&r"(hit.home), [hitMark] "+&r"(hit.mark),
-          [hitNextHome] "+&r"(hit.nextHome), [hitNextMark] "+&r"(hit.nextMark)
-        : [missed] "r"(missed), [current] "r"(miss.current), [home] "r"(miss.home),
-          [mark] "r"(miss.mark), [nextHome] "r"(miss.nextHome), [nextMark] "r"(miss.nextMark)
+        "cmovne %[miss], %[hit]"
+        : [hit] "+r"(hit)
+        : [missed] "r"(missed), [miss] "r"(miss)
         : "cc");
+    return hit;
 #else
-    hit = missed != 0 ? miss : hit;
+    return missed != 0 ? miss : hit;
 #endif
 }
 
@@ -296,6 +291,9 @@ void pickOnMiss(uint32_t missed, Lookahead& hit, const Lookahead& miss) {
                                         const uint8_t* const end, Lookahead* ahead,
                                         uint32_t* record) {
     Lookahead a = *ahead;
+    // Locals whose address is never taken, so that they stay in registers.
+    uint16_t* const mark = dict.mark;
+    uint32_t* out = record;
     for (; q != end; ++q) {
         uint32_t byte = q[0];
         uint32_t want = byte + 1;
@@ -303,15 +301,17 @@ void pickOnMiss(uint32_t missed, Lookahead& hit, const Lookahead& miss) {
         // Neither the string nor a free slot: the home slot holds another string. Both
         // factors are below 1 << 16, so the product is 0 only when one of them is.
         if (__builtin_expect(missed * a.mark != 0, 0)) {
-            a = lookAhead(dict, searchAway(dict, a.current, byte, a.home, record), q + 1);
+            uint32_t* r = out;
+            a = lookAhead(dict, searchAway(dict, a.current, byte, a.home, r), q + 1);
+            out = r;
             continue;
         }
         // Written only on a miss: the record, the new string's mark (a hit rewrites its
         // own mark).
-        record[0] = a.current;
-        record[1] = a.home;
-        record += 2 * static_cast<uint32_t>(missed != 0);
-        dict.mark[a.home] = static_cast<uint16_t>(want);
+        out[0] = a.current;
+        out[1] = a.home;
+        out += 2 * static_cast<uint32_t>(missed != 0);
+        mark[a.home] = static_cast<uint16_t>(want);
         // After a hit: the current string is the one found, and its lookahead was loaded
         // one step ago (nothing was entered since). After a miss: the byte's own string
         // starts. Both new marks are loaded after the entry just made.
@@ -319,15 +319,18 @@ void pickOnMiss(uint32_t missed, Lookahead& hit, const Lookahead& miss) {
         Lookahead miss;
         miss.current = byte;
         miss.home = homeSlot(byte, q[1]);
-        miss.mark = dict.mark[miss.home];
+        miss.mark = mark[miss.home];
         miss.nextHome = homeSlot(miss.home, q[2]);
-        miss.nextMark = dict.mark[miss.nextHome];
-        hit.nextMark = dict.mark[hit.nextHome];
-        pickOnMiss(missed, hit, miss);
-        a = hit;
+        miss.nextMark = mark[miss.nextHome];
+        hit.nextMark = mark[hit.nextHome];
+        a.current = pickOnMiss(missed, hit.current, miss.current);
+        a.home = pickOnMiss(missed, hit.home, miss.home);
+        a.mark = pickOnMiss(missed, hit.mark, miss.mark);
+        a.nextHome = pickOnMiss(missed, hit.nextHome, miss.nextHome);
+        a.nextMark = pickOnMiss(missed, hit.nextMark, miss.nextMark);
     }
     *ahead = a;
-    return record;
+    return out;
 }
 
 // Turns records into codes: the written string's code at the current width, the next
