@@ -265,19 +265,32 @@ Lookahead lookAhead(const Dictionary& dict, uint32_t current, const uint8_t* q) 
     return a;
 }
 
-// `miss` when `missed` is not zero, else `hit`, without a branch.
-uint32_t pickOnMiss(uint32_t missed, uint32_t hit, uint32_t miss) {
+// Replaces `hit` by `miss` when `mark` is not `want` (the byte at hand ended the current
+// string), without a branch.
+void pickOnMiss(uint32_t mark, uint32_t want, Lookahead& hit, const Lookahead& miss) {
 #if defined(__x86_64__)
     // GCC compiles the plain form below into branches, which mispredict at about every
-    // second string end; the conditional move is written out instead.
-    asm("test %[missed], %[missed]\n\t"
-        "cmovne %[miss], %[hit]"
-        : [hit] "+r"(hit)
-        : [missed] "r"(missed), [miss] "r"(miss)
+    // second string end; the conditional moves are written out instead, in two groups
+    // so that the loop's values still fit in registers.
+    asm("cmp %[mark], %[want]\n\t"
+        "cmovne %[current], %[hitCurrent]\n\t"
+        "cmovne %[home], %[hitHome]\n\t"
+        "cmovne %[newMark], %[hitMark]"
+        : [hitCurrent] "+&r"(hit.current), [hitHome] "+&r"(hit.home), [hitMark] "+&r"(hit.mark)
+        : [mark] "r"(mark), [want] "r"(want), [current] "r"(miss.current),
+          [home] "r"(miss.home), [newMark] "r"(miss.mark)
         : "cc");
-    return hit;
+    asm("cmp %[mark], %[want]\n\t"
+        "cmovne %[nextHome], %[hitNextHome]\n\t"
+        "cmovne %[nextMark], %[hitNextMark]"
+        : [hitNextHome] "+&r"(hit.nextHome), [hitNextMark] "+&r"(hit.nextMark)
+        : [mark] "r"(mark), [want] "r"(want), [nextHome] "r"(miss.nextHome),
+          [nextMark] "r"(miss.nextMark)
+        : "cc");
 #else
-    return missed != 0 ? miss : hit;
+    if (mark != want) {
+        hit = miss;
+    }
 #endif
 }
 
@@ -323,11 +336,8 @@ uint32_t pickOnMiss(uint32_t missed, uint32_t hit, uint32_t miss) {
         miss.nextHome = homeSlot(miss.home, q[2]);
         miss.nextMark = mark[miss.nextHome];
         hit.nextMark = mark[hit.nextHome];
-        a.current = pickOnMiss(missed, hit.current, miss.current);
-        a.home = pickOnMiss(missed, hit.home, miss.home);
-        a.mark = pickOnMiss(missed, hit.mark, miss.mark);
-        a.nextHome = pickOnMiss(missed, hit.nextHome, miss.nextHome);
-        a.nextMark = pickOnMiss(missed, hit.nextMark, miss.nextMark);
+        pickOnMiss(a.mark, want, hit, miss);
+        a = hit;
     }
     *ahead = a;
     return out;
