@@ -352,24 +352,33 @@ struct CodeWriter {
     uint32_t nextFree = LzwFirstFreeCode;
 
     void write(const Dictionary& dict, const uint32_t* record, const uint32_t* end) {
-        BitWriter out = bits;  // a local copy stays in registers
+        // Local copies, so that they stay in registers.
+        BitWriter out = bits;
+        unsigned w = width;
+        uint32_t high = highest;
+        uint32_t next = nextFree;
+        uint16_t* const code = dict.code;
+        uint32_t* const codeSlot = dict.codeSlot;
         for (; record != end; record += 2) {
-            out.put(dict.code[record[0]], width);
-            dict.code[record[1]] = static_cast<uint16_t>(nextFree);
-            dict.codeSlot[nextFree] = record[1];
-            if (++nextFree > highest) {
-                if (width < LzwMaxWidth) {
-                    ++width;
-                    highest = (1u << width) - 1;
+            out.put(code[record[0]], w);
+            code[record[1]] = static_cast<uint16_t>(next);
+            codeSlot[next] = record[1];
+            if (++next > high) {
+                if (w < LzwMaxWidth) {
+                    ++w;
+                    high = (1u << w) - 1;
                 } else {  // the dictionary is full: the clear code, still 13 bits wide
-                    out.put(LzwClearCode, width);
-                    width = LzwMinWidth;
-                    highest = (1u << width) - 1;
-                    nextFree = LzwFirstFreeCode;
+                    out.put(LzwClearCode, w);
+                    w = LzwMinWidth;
+                    high = (1u << w) - 1;
+                    next = LzwFirstFreeCode;
                 }
             }
         }
         bits = out;
+        width = w;
+        highest = high;
+        nextFree = next;
     }
 };
 
