@@ -265,9 +265,10 @@ Lookahead lookAhead(const Dictionary& dict, uint32_t current, const uint8_t* q) 
     return a;
 }
 
-// Replaces `hit` by `miss` when `mark` is not `want` (the byte at hand ended the current
-// string), without a branch.
-void pickOnMiss(uint32_t mark, uint32_t want, Lookahead& hit, const Lookahead& miss) {
+// Replaces `hit` by `miss` and moves `record` past the record just written when `mark`
+// is not `want` (the byte at hand ended the current string), without a branch.
+void pickOnMiss(uint32_t mark, uint32_t want, Lookahead& hit, const Lookahead& miss,
+                uint32_t*& record) {
 #if defined(__x86_64__)
     // GCC compiles the plain form below into branches, which mispredict at about every
     // second string end; the conditional moves are written out instead, in two groups
@@ -280,16 +281,20 @@ void pickOnMiss(uint32_t mark, uint32_t want, Lookahead& hit, const Lookahead& m
         : [mark] "r"(mark), [want] "r"(want), [current] "r"(miss.current),
           [home] "r"(miss.home), [newMark] "r"(miss.mark)
         : "cc");
+    uint32_t* const next = record + 2;
     asm("cmp %[mark], %[want]\n\t"
         "cmovne %[nextHome], %[hitNextHome]\n\t"
-        "cmovne %[nextMark], %[hitNextMark]"
-        : [hitNextHome] "+&r"(hit.nextHome), [hitNextMark] "+&r"(hit.nextMark)
+        "cmovne %[nextMark], %[hitNextMark]\n\t"
+        "cmovne %[next], %[record]"
+        : [hitNextHome] "+&r"(hit.nextHome), [hitNextMark] "+&r"(hit.nextMark),
+          [record] "+&r"(record)
         : [mark] "r"(mark), [want] "r"(want), [nextHome] "r"(miss.nextHome),
-          [nextMark] "r"(miss.nextMark)
+          [nextMark] "r"(miss.nextMark), [next] "r"(next)
         : "cc");
 #else
     if (mark != want) {
         hit = miss;
+        record += 2;
     }
 #endif
 }
@@ -319,11 +324,10 @@ void pickOnMiss(uint32_t mark, uint32_t want, Lookahead& hit, const Lookahead& m
             out = r;
             continue;
         }
-        // Written only on a miss: the record, the new string's mark (a hit rewrites its
-        // own mark).
+        // Written at every byte, kept only on a miss (pickOnMiss moves past it): the
+        // record. The new string's mark (a hit rewrites its own).
         out[0] = a.current;
         out[1] = a.home;
-        out += 2 * static_cast<uint32_t>(missed != 0);
         mark[a.home] = static_cast<uint16_t>(want);
         // After a hit: the current string is the one found, and its lookahead was loaded
         // one step ago (nothing was entered since). After a miss: the byte's own string
@@ -336,7 +340,7 @@ void pickOnMiss(uint32_t mark, uint32_t want, Lookahead& hit, const Lookahead& m
         miss.nextHome = homeSlot(miss.home, q[2]);
         miss.nextMark = mark[miss.nextHome];
         hit.nextMark = mark[hit.nextHome];
-        pickOnMiss(a.mark, want, hit, miss);
+        pickOnMiss(a.mark, want, hit, miss, out);
         a = hit;
     }
     *ahead = a;
