@@ -43,7 +43,9 @@ constexpr uint32_t TableMask = TableSize - 1;
 constexpr uint16_t FreeMark = 0;
 constexpr uint16_t ByteStringMark = 0xFFFE;  // slots 0..255
 constexpr uint16_t DisplacedMark = 0xFFFF;   // a string away from its home slot
-constexpr size_t RecordSpace = 2 * LzwCheckInterval;  // pairs between two check points
+// Records between two check points: one per byte at most, and the inner loop writes
+// one more past the last it keeps.
+constexpr size_t RecordSpace = 2 * (LzwCheckInterval + 1);
 
 // ---- Buffers -------------------------------------------------------------------------
 
@@ -138,7 +140,6 @@ int vectorWrite(void* context, const uint8_t* data, size_t size) {
     out->insert(out->end(), data, data + size);
     return 0;
 }
-
 
 // Allocates the compressor's tables at their first use, every slot free but those of
 // the byte strings. Each call leaves them so again (emptyDictionary).
