@@ -29,19 +29,21 @@ namespace {
 
 // ---- Compressor dictionary ---------------------------------------------------------
 //
-// The byte strings stand in slots 0..255. A string of prefix slot p and last byte b has
-// the home slot (p * 9) XOR spread(b), taken modulo the table size. The factor 9 is odd,
-// so the home slot and b determine p: a string standing at its home slot is marked
-// there by b + 1 alone, and one 16-bit load tells whether a string is in the dictionary
-// (its mark), is not (a free slot), or must be searched for (any other mark: another
-// string holds its home slot). Such a string stands in the next free slot after its
-// home, marked Displaced, with its whole key beside it. About 2 in 100 lookups meet a
-// taken home slot; the others settle in the mark array alone.
+// A string of prefix slot p and last byte b has the home slot (p * 9) XOR spread(b),
+// taken modulo the table size. The factor 9 is odd, so the home slot and b determine p:
+// a string standing at its home slot is marked there by b + 1 alone, and one 16-bit
+// load tells whether a string is in the dictionary (its mark), is not (a free slot), or
+// must be searched for (any other mark: another string holds its home slot). Such a
+// string stands in the next free slot after its home, marked Displaced, with its whole
+// key beside it. About 2 in 100 lookups meet a taken home slot; the others settle in
+// the mark array alone. The byte strings stand 512 slots apart: one block of 256 taken
+// slots would make long searches for the strings whose home slots fall into it.
 constexpr uint32_t TableBits = 17;
 constexpr uint32_t TableSize = 1u << TableBits;
 constexpr uint32_t TableMask = TableSize - 1;
 constexpr uint16_t FreeMark = 0;
-constexpr uint16_t ByteStringMark = 0xFFFE;  // slots 0..255
+constexpr uint16_t ByteStringMark = 0xFFFE;  // the slots of the byte strings
+constexpr uint32_t ByteStringShift = TableBits - 8;  // byte b's string stands in slot b << 9
 constexpr uint16_t DisplacedMark = 0xFFFF;   // a string away from its home slot
 // Records between two check points: one per byte at most, and the inner loop writes
 // one more past the last it keeps.
@@ -74,6 +76,9 @@ struct ByteSpread {
     }
 };
 constexpr ByteSpread byteSpread;
+
+// The slot of the string of `byte` alone.
+uint32_t byteString(uint32_t byte) { return byte << ByteStringShift; }
 
 // The home slot of the string of `prefix` (a slot) and `byte`.
 uint32_t homeSlot(uint32_t prefix, uint32_t byte) {
@@ -151,8 +156,8 @@ void prepareCompressor(LzwCodec& codec) {
         codec.codeSlot.assign(CodeCount, 0);
         codec.records.assign(RecordSpace, 0);
         for (uint32_t b = 0; b < 256; ++b) {
-            codec.slotMark[b] = ByteStringMark;
-            codec.slotCode[b] = static_cast<uint16_t>(b);
+            codec.slotMark[byteString(b)] = ByteStringMark;
+            codec.slotCode[byteString(b)] = static_cast<uint16_t>(b);
         }
     }
     if (codec.outBuffer.size() != OutFlushAt + OutSlack) {
@@ -220,7 +225,7 @@ uint32_t searchAway(const Dictionary& dict, uint32_t current, uint32_t byte, uin
             dict.mark[slot] = DisplacedMark;
             dict.key[slot] = key;
             addRecord(record, current, slot);
-            return byte;
+            return byteString(byte);
         }
         if (mark == DisplacedMark && dict.key[slot] == key) {
             return slot;
@@ -241,7 +246,7 @@ uint32_t codeByte(const Dictionary& dict, uint32_t current, uint32_t byte,
     }
     dict.mark[home] = static_cast<uint16_t>(byte + 1);
     addRecord(record, current, home);
-    return byte;
+    return byteString(byte);
 }
 
 // What the compressor knows ahead of the byte at hand: the current string, the home
@@ -335,8 +340,8 @@ void pickOnMiss(uint32_t mark, uint32_t want, Lookahead& hit, const Lookahead& m
         // starts. Both new marks are loaded after the entry just made.
         Lookahead hit{a.home, a.nextHome, a.nextMark, homeSlot(a.nextHome, q[2]), 0};
         Lookahead miss;
-        miss.current = byte;
-        miss.home = homeSlot(byte, q[1]);
+        miss.current = byteString(byte);
+        miss.home = homeSlot(miss.current, q[1]);
         miss.mark = mark[miss.home];
         miss.nextHome = homeSlot(miss.home, q[2]);
         miss.nextMark = mark[miss.nextHome];
@@ -465,7 +470,7 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
         return finish(LzwWriteFailed);
     }
     if (got > 0) {
-        current = *reader.p++;
+        current = byteString(*reader.p++);
         index = 1;
         uint64_t nextCheck = LzwCheckInterval - 1;  // index whose reading makes a multiple
         for (;;) {
