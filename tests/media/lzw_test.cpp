@@ -705,7 +705,9 @@ ptrdiff_t spanNext(void* context, size_t max, const uint8_t** out) {
     source->span.assign(from, from + static_cast<ptrdiff_t>(n));
     for (size_t i = 0; i < 8; ++i) {
         size_t next = source->used + n + i;
-        source->span.push_back(next < source->data->size() ? ~(*source->data)[next] : 0x5A);
+        uint8_t differs = next < source->data->size() ? static_cast<uint8_t>(~(*source->data)[next])
+                                                      : uint8_t{0x5A};
+        source->span.push_back(differs);
     }
     source->used += n;
     *out = source->span.data();
