@@ -420,7 +420,6 @@ struct SpanReader {
     }
 };
 
-
 }  // namespace
 
 int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
@@ -450,6 +449,10 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
     auto written = [&]() -> uint64_t {
         return flushed + static_cast<uint64_t>(writer.bits.out - outBase);
     };
+    // The next free code, counting the records not yet written.
+    auto entries = [&]() -> uint32_t {
+        return writer.nextFree + static_cast<uint32_t>(record - records) / 2;
+    };
     // Every way out leaves the table as prepareCompressor made it.
     auto finish = [&](int16_t result) -> int16_t {
         writeRecords();
@@ -457,7 +460,6 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
         return result;
     };
 
-    uint32_t entries = LzwFirstFreeCode;  // the next free code, records not yet written included
     uint32_t current = 0;    // the slot of the current string
     Lookahead ahead{};       // valid while `primed`
     bool primed = false;
@@ -482,7 +484,6 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
                 if (got == 0) {
                     break;
                 }
-                primed = false;
             }
             if (index == limit) {  // the byte past the limit was read, not coded
                 ++index;
@@ -504,10 +505,9 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
             const uint8_t* const segmentEnd = q + room;
             while (q != segmentEnd) {
                 // The inner loop reads two bytes past each byte it codes, so the last two
-                // bytes of a span are coded one at a time.
+                // bytes of a span are coded one at a time (and a new span is primed anew).
                 const uint8_t* fastEnd =
                     reader.end - q > 2 ? std::min(segmentEnd, reader.end - 2) : q;
-                uint32_t* const before = record;
                 if (q != fastEnd) {
                     if (!primed) {
                         ahead = lookAhead(dict, current, q);
@@ -516,7 +516,7 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
                     // At most one entry per byte: the run ends by the entry that fills
                     // the dictionary at the latest.
                     size_t run = std::min<size_t>(static_cast<size_t>(fastEnd - q),
-                                                  LzwMaxCode + 1 - entries);
+                                                  LzwMaxCode + 1 - entries());
                     record = followInput(dict, q, q + run, &ahead, record);
                     current = ahead.current;
                     q += run;
@@ -524,11 +524,9 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
                     current = codeByte(dict, current, *q++, record);
                     primed = false;
                 }
-                entries += static_cast<uint32_t>(record - before) / 2;
-                if (entries > LzwMaxCode) {
+                if (entries() > LzwMaxCode) {
                     writeRecords();  // ends with the clear code
                     emptyDictionary(dict, LzwMaxCode + 1);
-                    entries = LzwFirstFreeCode;
                     if (primed) {
                         ahead.mark = dict.mark[ahead.home];
                         ahead.nextMark = dict.mark[ahead.nextHome];
