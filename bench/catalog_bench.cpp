@@ -8,19 +8,7 @@
 #include <vector>
 
 #include "catalog/catalogcodec.h"
-#include "shell/boxes.h"
-#include "shell/screen.h"
-
-// The file table names these shell operations; quiet stand-ins, weak so that the real
-// shell wins when it is linked.
-namespace shell {
-__attribute__((weak)) void showMessage(const char*, const char*) {}
-__attribute__((weak)) void clearMessageLine() {}
-__attribute__((weak)) void exceptionBox(const char* message) {
-    std::fprintf(stderr, "%s\n", message);
-    std::exit(0);
-}
-}  // namespace shell
+#include "tests/support/recording_screen.h"
 
 namespace {
 
@@ -43,6 +31,8 @@ int main() {
     constexpr int kDirs = 300;
     constexpr int kFilesPerDir = 96;
     Catalog c;
+    test_support::RecordingScreen screen;
+    installScreen(c, &screen);
     c.setup.maxFiles = 32000;
     c.setup.maxDirectories = kDirs;
     createDirectoryTable(c.dirs, kDirs);

@@ -16,4 +16,11 @@ struct Catalog {
     FileTable files;
 };
 
+// Installs the screen through which the catalog's tables report (see FileTable and
+// DirectoryTable); nullptr removes it.
+inline void installScreen(Catalog& catalog, ScreenServices* screen) {
+    catalog.dirs.screen = screen;
+    catalog.files.screen = screen;
+}
+
 }  // namespace catalog

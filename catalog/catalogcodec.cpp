@@ -306,6 +306,7 @@ int16_t decodeCatalog(std::span<const uint8_t> bytes, int16_t filesOverride,
     loaded.setup.catalogName = std::move(out->setup.catalogName);
     loaded.setup.dosVerifyAtStart = out->setup.dosVerifyAtStart;
     loaded.dirs.pickPosition = out->dirs.pickPosition;
+    installScreen(loaded, out->files.screen);
     *out = std::move(loaded);
     return DecodeOk;
 }

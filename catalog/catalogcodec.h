@@ -46,11 +46,12 @@ void encodeCatalog(const Catalog& catalog, std::vector<uint8_t>* out);
 // capacities dirsOverride and filesOverride when nonzero, else with the loaded
 // maxDirectories and maxFiles. On DecodeOk the setup record's stored fields, the disk
 // table, the directory table (marked for sorting) and the file table (counters stale)
-// of *out are replaced; catalogName, dosVerifyAtStart and the remembered pick
-// position are kept, and the DOS verify flag is not touched (the loader sets it). On
-// any other result *out is left exactly as it was. Bytes after the file table are
-// ignored. Every decoded row's dirIndex is below the directory count, its diskIndex
-// -1 or below diskCount, its diskSubdir -1 or 0..39, its name 1..12 characters.
+// of *out are replaced; catalogName, dosVerifyAtStart, the remembered pick
+// position and the installed screen are kept, and the DOS verify flag is not touched
+// (the loader sets it). On any other result *out is left exactly as it was. Bytes
+// after the file table are ignored. Every decoded row's dirIndex is below the
+// directory count, its diskIndex -1 or below diskCount, its diskSubdir -1 or 0..39,
+// its name 1..12 characters.
 int16_t decodeCatalog(std::span<const uint8_t> bytes, int16_t filesOverride,
                       int16_t dirsOverride, Catalog* out);
 

@@ -7,9 +7,6 @@
 #include "media/blockfile.h"
 #include "media/disklayout.h"
 #include "platform/dos.h"
-#include "shell/application.h"
-#include "shell/boxes.h"
-#include "shell/screen.h"
 
 namespace catalog {
 namespace {
@@ -42,13 +39,13 @@ bool wouldLoad(const std::vector<uint8_t>& bytes) {
 }
 
 // Tells the user why the catalog file cannot be used and ends the program.
-[[noreturn]] void refuseCatalogFile(int16_t result) {
+[[noreturn]] void refuseCatalogFile(int16_t result, ScreenServices& screen) {
     DecodeMessage message = decodeMessage(result);
     if (result == DecodeTooManyDirectories || result == DecodeTooManyRows)
-        shell::exceptionBox(message.title);
-    if (message.first[0] != '\0' || message.second[0] != '\0') shell::showMessage(message.first, message.second);
-    shell::errorBox(message.title);
-    shell::exitProgram(0);
+        screen.exceptionBox(message.title);
+    if (message.first[0] != '\0' || message.second[0] != '\0') screen.showMessage(message.first, message.second);
+    screen.errorBox(message.title);
+    screen.exitProgram(0);
 }
 
 // Creates empty tables of the run's capacities for a catalog that has no file yet.
@@ -63,7 +60,8 @@ std::string catalogFileName(const SetupRecord& setup, const char* extension) {
     return setup.catalogName + extension;
 }
 
-void backupCatalogFile(const Catalog& catalog, uint8_t* buffer, size_t bufferSize) {
+void backupCatalogFile(const Catalog& catalog, ScreenServices& screen, uint8_t* buffer,
+                       size_t bufferSize) {
     std::string dataName = catalogFileName(catalog.setup, ".DAT");
     std::string backupName = catalogFileName(catalog.setup, ".BAK");
     std::vector<uint8_t> bytes;
@@ -73,16 +71,16 @@ void backupCatalogFile(const Catalog& catalog, uint8_t* buffer, size_t bufferSiz
     // The copy is written from the bytes just read and checked.
     dos::Handle target;
     if (dos::createHandle(backupName.c_str(), dos::AttrNormal, &target) != 0)
-        shell::exceptionBox(("Unable To Create Backup Data File: " + backupName).c_str());
+        screen.exceptionBox(("Unable To Create Backup Data File: " + backupName).c_str());
     bool copied = dos::writeHandle(target, bytes.data(), static_cast<uint32_t>(bytes.size())) ==
                   static_cast<int32_t>(bytes.size());
     if (dos::closeHandle(target) != 0) copied = false;
-    if (!copied) shell::exceptionBox(("Error Copying Backup Data File: " + backupName).c_str());
+    if (!copied) screen.exceptionBox(("Error Copying Backup Data File: " + backupName).c_str());
 }
 
 int16_t loadCatalog(Catalog& catalog, int16_t filesOverride, int16_t dirsOverride,
-                    uint8_t* buffer, size_t bufferSize) {
-    shell::showMessage("", "Loading Data File");
+                    ScreenServices& screen, uint8_t* buffer, size_t bufferSize) {
+    screen.showMessage("", "Loading Data File");
     std::vector<uint8_t> bytes;
     const int read = readWholeFile(catalogFileName(catalog.setup, ".DAT"), buffer, bufferSize, &bytes);
     if (read == -1) {
@@ -92,24 +90,24 @@ int16_t loadCatalog(Catalog& catalog, int16_t filesOverride, int16_t dirsOverrid
     if (read != 0) {
         // A catalog that is there but unreadable is not "no catalog": going on empty
         // would save an empty catalog over it at exit.
-        shell::showMessage("", "There Is A Problem Reading Your Hard Disk");
-        shell::errorBox("Unable To Open Data File");
-        shell::exitProgram(0);
+        screen.showMessage("", "There Is A Problem Reading Your Hard Disk");
+        screen.errorBox("Unable To Open Data File");
+        screen.exitProgram(0);
     }
     int16_t result = decodeCatalog(bytes, filesOverride, dirsOverride, &catalog);
-    if (result != DecodeOk) refuseCatalogFile(result);
+    if (result != DecodeOk) refuseCatalogFile(result, screen);
     setDosVerify(catalog.setup, catalog.setup.dosVerify);
-    shell::clearMessageLine();
+    screen.clearMessageLine();
     return 0;
 }
 
 int16_t saveCatalog(const Catalog& catalog, int startDrive, const std::string& startDirectory,
-                    uint8_t* buffer, size_t bufferSize) {
+                    ScreenServices& screen, uint8_t* buffer, size_t bufferSize) {
     // The catalog belongs in the start directory: never write it wherever the run left
     // the drive.
     if (dos::setCurrentDrive(startDrive) != 0 || dos::changeDirectory(startDirectory.c_str()) != 0)
         return -1;
-    shell::showMessage("", "Saving Data File");
+    screen.showMessage("", "Saving Data File");
     std::vector<uint8_t> bytes;
     encodeCatalog(catalog, &bytes);
     std::string dataName = catalogFileName(catalog.setup, ".DAT");
@@ -124,46 +122,47 @@ int16_t saveCatalog(const Catalog& catalog, int startDrive, const std::string& s
         dos::removeFile(tempName.c_str());
         return -1;
     }
-    shell::clearMessageLine();
+    screen.clearMessageLine();
     return 0;
 }
 
-void copyCatalogToMaster(const Catalog& catalog, uint8_t* buffer, size_t bufferSize) {
-    shell::showMessage("MORVANTA Plus Will Copy The Data File To Your Master Disk",
+void copyCatalogToMaster(const Catalog& catalog, ScreenServices& screen, uint8_t* buffer,
+                         size_t bufferSize) {
+    screen.showMessage("MORVANTA Plus Will Copy The Data File To Your Master Disk",
                        "You Can Press <ESCAPE> To Avoid This Operation, Though It Is Inadvisable");
-    if (shell::promptBox("Please Insert Master Disk And Press <ENTER>", 0) != 0) return;
+    if (screen.promptBox("Please Insert Master Disk And Press <ENTER>", 0) != 0) return;
     std::string dataName = catalogFileName(catalog.setup, ".DAT");
     std::string target = media::driveRoot(catalog.setup.destDrive) + dataName;
     dos::FindData found;
     if (dos::findFirst(target.c_str(), dos::AttrNormal, &found) != 0) {
-        shell::showMessage("This Warning Means That The Disk In The Drive Does Not Already",
+        screen.showMessage("This Warning Means That The Disk In The Drive Does Not Already",
                            "Contain A Copy Of The Data File. Check That It Is The Correct Disk");
-        shell::warningBox("Make Sure You Have Inserted The Correct Disk");
-        shell::clearMessageLine();
+        screen.warningBox("Make Sure You Have Inserted The Correct Disk");
+        screen.clearMessageLine();
     }
     dos::Handle source;
     if (dos::openHandle(dataName.c_str(), dos::OpenRead, &source) != 0) {
-        shell::showMessage("", "There Is A Problem Reading Your Hard Disk");
-        shell::errorBox("Unable To Open Data File");
+        screen.showMessage("", "There Is A Problem Reading Your Hard Disk");
+        screen.errorBox("Unable To Open Data File");
         return;
     }
     dos::Handle copy;
     if (dos::createHandle(target.c_str(), dos::AttrNormal, &copy) != 0) {
         dos::closeHandle(source);
-        shell::showMessage("There Is Either No Room On The Master Disk Or It Is Write-Protected",
+        screen.showMessage("There Is Either No Room On The Master Disk Or It Is Write-Protected",
                            "Please Check And Rectify The Problem");
-        shell::errorBox("Unable To Create Data File On Master Disk");
+        screen.errorBox("Unable To Create Data File On Master Disk");
         return;
     }
-    shell::noticeBox("Copying Data File To Master Disk");
+    screen.noticeBox("Copying Data File To Master Disk");
     int16_t copied = media::copyRange(source, copy, 0, dos::handleLength(source), buffer, bufferSize);
     dos::closeHandle(source);
     if (dos::closeHandle(copy) != 0 && copied == 0) copied = -3;
     if (copied != 0) {
-        shell::showMessage("", "Check That There Is Enough Space On The Master Disk");
-        shell::errorBox("Error Copying Data File");
+        screen.showMessage("", "Check That There Is Enough Space On The Master Disk");
+        screen.errorBox("Error Copying Data File");
     }
-    shell::closeBox();
+    screen.closeBox();
 }
 
 }  // namespace catalog

@@ -1,6 +1,7 @@
 // catalogfile.h - the catalog file on the disk: the safety copy made at start, loading,
 // saving, and the copy on the master disk. The bytes are catalogcodec's; the file is
 // <catalogName>.DAT in the directory that was current when the program started.
+// Messages, boxes and the ways out go through the screen services given.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +18,8 @@ std::string catalogFileName(const SetupRecord& setup, const char* extension);
 // Copies <catalogName>.DAT to <catalogName>.BAK when the catalog file exists and would
 // load: a file the loader would refuse never replaces the last good copy. A .BAK that
 // cannot be created or copied ends the program through the exception box.
-void backupCatalogFile(const Catalog& catalog, uint8_t* buffer, size_t bufferSize);
+void backupCatalogFile(const Catalog& catalog, ScreenServices& screen, uint8_t* buffer,
+                       size_t bufferSize);
 
 // Loads <catalogName>.DAT into the catalog, sizing the tables with the overrides when
 // nonzero, else with the loaded (or default) maxFiles and maxDirectories, and sets the
@@ -27,7 +29,7 @@ void backupCatalogFile(const Catalog& catalog, uint8_t* buffer, size_t bufferSiz
 // refused with an error box and ends the program (exit code 0, nothing saved); more
 // directories or rows than the capacities end it through the exception box.
 int16_t loadCatalog(Catalog& catalog, int16_t filesOverride, int16_t dirsOverride,
-                    uint8_t* buffer, size_t bufferSize);
+                    ScreenServices& screen, uint8_t* buffer, size_t bufferSize);
 
 // Writes the whole catalog to <catalogName>.DAT in the start directory (made current
 // first). The file is written under a temporary name beside it, flushed to the medium
@@ -35,10 +37,11 @@ int16_t loadCatalog(Catalog& catalog, int16_t filesOverride, int16_t dirsOverrid
 // old or the new catalog whole. 0, or -1 when it could not be written (the old file
 // stays) or the start directory cannot be made current again (nothing is written).
 int16_t saveCatalog(const Catalog& catalog, int startDrive, const std::string& startDirectory,
-                    uint8_t* buffer, size_t bufferSize);
+                    ScreenServices& screen, uint8_t* buffer, size_t bufferSize);
 
 // Offers to copy <catalogName>.DAT to the root of the master disk in the destination
 // drive; Escape skips it. Every failure shows its message and ends only the copy.
-void copyCatalogToMaster(const Catalog& catalog, uint8_t* buffer, size_t bufferSize);
+void copyCatalogToMaster(const Catalog& catalog, ScreenServices& screen, uint8_t* buffer,
+                         size_t bufferSize);
 
 }  // namespace catalog

@@ -7,7 +7,6 @@
 #include "catalog/specedit.h"
 #include "platform/ui/picklist.h"
 #include "platform/ui/screen.h"
-#include "shell/boxes.h"
 
 namespace catalog {
 namespace {
@@ -31,10 +30,10 @@ int pickRight(size_t longest) {
 
 }  // namespace
 
-int16_t selectDirectory(DirectoryTable& table) {
+int16_t selectDirectory(DirectoryTable& table, ScreenServices& screen) {
     if (table.pickPosition < 0 || table.pickPosition >= table.count) table.pickPosition = 0;
     if (table.count <= 0) {
-        shell::errorBox("No Directories To Select");
+        screen.errorBox("No Directories To Select");
         return -1;
     }
     sortDirectoryView(table);
@@ -65,9 +64,9 @@ int16_t selectDirectory(DirectoryTable& table) {
     return table.sortedView[picked];
 }
 
-void editLocalSpecs(Catalog& cat) {
+void editLocalSpecs(Catalog& cat, ScreenServices& screen) {
     for (;;) {
-        const int16_t index = selectDirectory(cat.dirs);
+        const int16_t index = selectDirectory(cat.dirs, screen);
         if (index < 0) return;
         const std::string caption = "Directory: " + directoryPath(cat.dirs, index);
         editSpecList(localSpecsOf(cat.dirs, index), caption.c_str());

@@ -20,13 +20,13 @@ namespace catalog {
 // in a window from row 6, column 2 to row 19, column w + 3 for the longest path of w
 // characters (at least wide enough for the "Select Directory" title, at most to the
 // screen's last column; longer paths are cut at the window's edge). The result is
-// remembered (-1 after Escape). An empty table shows errorBox("No Directories To
-// Select") and returns -1.
-int16_t selectDirectory(DirectoryTable& table);
+// remembered (-1 after Escape). An empty table shows the error box "No Directories To
+// Select" on the screen given and returns -1.
+int16_t selectDirectory(DirectoryTable& table, ScreenServices& screen);
 
 // The handler of "Local File Specs": picks a directory and edits its local list with
 // the caption "Directory: " and its path, again and again until the pick list is left
 // with Escape.
-void editLocalSpecs(Catalog& cat);
+void editLocalSpecs(Catalog& cat, ScreenServices& screen);
 
 }  // namespace catalog

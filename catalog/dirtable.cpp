@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/boxes.h"
 
 namespace catalog {
 namespace {
@@ -33,7 +32,7 @@ int16_t findDirectory(const DirectoryTable& table, const std::string& path) {
 int16_t addDirectory(DirectoryTable& table, const std::string& path) {
     const int16_t found = findDirectory(table, path);
     if (found >= 0) return found;
-    if (table.count >= table.capacity) shell::exceptionBox("Out Of Directory Space");
+    if (table.count >= table.capacity) fatalError(table.screen, "Out Of Directory Space");
     table.paths[table.count] = path;
     clearSpecs(table.localSpecs[table.count]);
     table.needsSort = true;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "catalog/filespecs.h"
+#include "catalog/screenservices.h"
 
 namespace catalog {
 
@@ -31,6 +32,8 @@ struct DirectoryTable {
     // The pick list's remembered selection, a position in sortedView, kept for the
     // whole run; starts at 0.
     int16_t pickPosition = 0;
+    // How a full table ends the program; installed by the program (nullptr: abort).
+    ScreenServices* screen = nullptr;
 };
 
 // Sizes the table for capacity directories: paths, local lists (empty) and the
@@ -42,7 +45,7 @@ void createDirectoryTable(DirectoryTable& table, int16_t capacity);
 int16_t findDirectory(const DirectoryTable& table, const std::string& path);
 
 // The index of path, adding it (with an empty local list) when missing. A full
-// table ends the program through shell::exceptionBox("Out Of Directory Space").
+// table ends the program through the exception box ("Out Of Directory Space").
 int16_t addDirectory(DirectoryTable& table, const std::string& path);
 
 // Deletes directory index: later paths and local lists move down by one, the freed

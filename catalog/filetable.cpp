@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/boxes.h"
-#include "shell/screen.h"
 
 namespace catalog {
 namespace {
@@ -261,10 +259,10 @@ void createFileTable(FileTable& table, int16_t capacity) {
 
 int16_t appendRow(FileTable& table) {
     if (table.count >= table.capacity) {
-        shell::showMessage("", "Clearing Redundant Data");
+        showProgress(table.screen, "Clearing Redundant Data");
         compactDeadRows(table);
-        shell::clearMessageLine();
-        if (table.count >= table.capacity) shell::exceptionBox("Out Of File Space");
+        progressDone(table.screen);
+        if (table.count >= table.capacity) fatalError(table.screen, "Out Of File Space");
     }
     const int16_t row = table.count++;
     clearRow(table, row);
@@ -273,7 +271,7 @@ int16_t appendRow(FileTable& table) {
 
 void insertRowAt(FileTable& table, int16_t position) {
     invalidateCounters(table);
-    if (table.count >= table.capacity) shell::exceptionBox("Out Of File Space");
+    if (table.count >= table.capacity) fatalError(table.screen, "Out Of File Space");
     if (position < 0) position = 0;
     if (position > table.count) position = table.count;
     shiftRows(table, position, table.count, +1);
@@ -341,12 +339,12 @@ int16_t recordLoggedFile(FileTable& table, const char* name, int16_t dirIndex,
 }
 
 void dropVanishedFiles(FileTable& table) {
-    shell::showMessage("", "Clearing Redundant Files");
+    showProgress(table.screen, "Clearing Redundant Files");
     invalidateCounters(table);
     for (int16_t i = 0; i < table.count; ++i) {
         if ((table.state[i] & Query) && !(table.state[i] & BackedUp)) table.blockOffsetK[i] = -1;
     }
-    shell::clearMessageLine();
+    progressDone(table.screen);
 }
 
 bool directoryHasFiles(const FileTable& table, int16_t dirIndex) {

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "catalog/screenservices.h"
+
 namespace catalog {
 
 // State flags of a row.
@@ -71,6 +73,10 @@ struct FileTable {
     // Rows looked at by recordLoggedFile's search for a file's first block, over the
     // run (a measure of the logging cost; read by the benchmark).
     uint64_t searchVisits = 0;
+    // Where the table shows "Clearing Redundant Data" and "Clearing Redundant Files"
+    // and how it ends the program when it is full; installed by the program (nullptr:
+    // nothing shown, and a full table aborts).
+    ScreenServices* screen = nullptr;
 };
 
 // ---- Storage ----------------------------------------------------------------------
@@ -81,7 +87,7 @@ void createFileTable(FileTable& table, int16_t capacity);
 
 // The position of a new last row, blank and dead (blockOffsetK -1) until the
 // caller fills it. A full table first removes its dead rows, showing "Clearing Redundant
-// Data"; still full, the program ends through shell::exceptionBox("Out Of File
+// Data"; still full, the program ends through the exception box ("Out Of File
 // Space").
 int16_t appendRow(FileTable& table);
 

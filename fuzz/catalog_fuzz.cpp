@@ -9,16 +9,7 @@
 #include <vector>
 
 #include "catalog/catalogcodec.h"
-#include "shell/boxes.h"
-#include "shell/screen.h"
-
-// The file table names these shell operations; the decoder never calls them. Weak, so
-// the real shell wins when it is linked.
-namespace shell {
-__attribute__((weak)) void showMessage(const char*, const char*) {}
-__attribute__((weak)) void clearMessageLine() {}
-__attribute__((weak)) void exceptionBox(const char*) { std::abort(); }
-}  // namespace shell
+#include "tests/support/recording_screen.h"
 
 namespace {
 
@@ -37,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         dirs = static_cast<int16_t>(data[1] % 16);
     }
     Catalog c;
+    test_support::RecordingScreen screen;
+    installScreen(c, &screen);
     std::vector<uint8_t> before;
     encodeCatalog(c, &before);
     const int16_t result = decodeCatalog(std::span<const uint8_t>(data, size), files, dirs, &c);

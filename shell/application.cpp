@@ -14,7 +14,6 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/terminal.h"
 #include "shell/boxes.h"
-#include "shell/shelfdialog.h"
 #include "shell/version.h"
 
 namespace shell {
@@ -90,7 +89,6 @@ int startApplication() {
     if (ui::startConsole() != 0) return -1;
     ui::setCursorShape(ui::CursorShape::Hidden);
     installHandlers();
-    installShelfHotKey();
     buffers[0].reset(new uint8_t[TransferBufferSize]);
     buffers[1].reset(new uint8_t[TransferBufferSize]);
     return 0;

@@ -34,9 +34,8 @@ void printUsage();
 
 // Starts the text UI on the terminal (the screen before it is saved), hides the
 // cursor, switches break checking off (Ctrl-C never ends the program), installs the
-// critical-error handler, the out-of-memory handler, the program's beep for forms and
-// the F2 disk-shelf hot key (shelfdialog.h), and allocates the transfer buffers. 0, or
-// -1 when there is no usable terminal.
+// critical-error handler, the out-of-memory handler and the program's beep for forms,
+// and allocates the transfer buffers. 0, or -1 when there is no usable terminal.
 int startApplication();
 
 // The part of startApplication that needs no terminal: break checking off, the

@@ -5,6 +5,7 @@
 #include "platform/dos.h"
 #include "shell/application.h"
 #include "shell/menubar.h"
+#include "shell/operations.h"
 #include "shell/pending.h"
 #include "shell/program.h"
 #include "shell/screen.h"
@@ -18,7 +19,6 @@ int main(int argc, char** argv) {
         shell::printUsage();
         return shell::UsageExitCode;
     }
-    if (!line.catalogName.empty()) shell::setCatalogName(line.catalogName.c_str());
     // The drive table: a malformed MORVANTA_DRIVES ends the program before anything is
     // drawn or written (one line on standard error).
     if (dos::startPlatform("tarnwick") != 0) return 1;
@@ -26,22 +26,33 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarnwick: standard input and output must be a terminal\n");
         return 1;
     }
+    // The objects of the run. The main routine ends through exitProgram, which does not
+    // destroy them: the DOS verify flag is put back as one of its steps.
+    shell::Program program;
+    shell::atProgramExit([&program] { catalog::putBackDosVerify(program.catalog.setup); });
+    catalog::Catalog& catalog = program.catalog;
+    catalog::ScreenServices& screen = program.screen;
+    if (!line.catalogName.empty()) shell::setCatalogName(line.catalogName.c_str());
+    screen.allowDiskChange(true);
+
     if (line.alarmDays != 0) shell::pending::runAlarmCheck(line.alarmDays);
     // Compression is governed by the caller's flag alone from here on.
-    shell::programBlockIo().compressionCutoff = 0;
+    program.blockIo.compressionCutoff = 0;
     shell::drawMainScreen();
     shell::pending::openManual("TARNWICK.DOC");
     shell::recordStartLocation();
-    catalog::Catalog& catalog = shell::programCatalog();
-    catalog::backupCatalogFile(catalog, shell::transferBuffer(0), shell::TransferBufferSize);
-    catalog::loadCatalog(catalog, line.fileCapacity, line.dirCapacity, shell::transferBuffer(0),
+    uint8_t* first = shell::transferBuffer(0);
+    uint8_t* second = shell::transferBuffer(1);
+    catalog::backupCatalogFile(catalog, screen, first, shell::TransferBufferSize);
+    catalog::loadCatalog(catalog, line.fileCapacity, line.dirCapacity, screen, first,
                          shell::TransferBufferSize);
-    shell::pending::relogAllDrives();
+    screen.refreshStatusPanel();
     shell::showMessage("", "Press <F1> At Any Time To View On-Disk Manual");
-    while (shell::runMenuBar() != 0) {
+    const shell::MenuOperations operations = shell::programOperations(program);
+    while (shell::runMenuBar(operations) != 0) {
     }
-    catalog::saveCatalog(catalog, shell::startDrive(), shell::startDirectory(), shell::transferBuffer(1),
+    catalog::saveCatalog(catalog, shell::startDrive(), shell::startDirectory(), screen, second,
                          shell::TransferBufferSize);
-    catalog::copyCatalogToMaster(catalog, shell::transferBuffer(0), shell::TransferBufferSize);
+    catalog::copyCatalogToMaster(catalog, screen, first, shell::TransferBufferSize);
     shell::exitProgram(0);
 }

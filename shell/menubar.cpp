@@ -2,14 +2,11 @@
 // descriptions, frames around the operations, and the two toggles.
 #include "shell/menubar.h"
 
-#include "catalog/dirpick.h"
-#include "catalog/specedit.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/screen.h"
 #include "shell/boxes.h"
 #include "shell/screen.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 
 namespace shell {
@@ -18,8 +15,8 @@ namespace {
 using Op = std::function<void()> MenuOperations::*;
 
 // Runs an operation, or says that it is not in the program yet.
-void perform(Op op) {
-    const std::function<void()>& f = menuOperations().*op;
+void perform(const MenuOperations& operations, Op op) {
+    const std::function<void()>& f = operations.*op;
     if (f)
         f();
     else
@@ -35,13 +32,13 @@ enum Frame : unsigned {
     HideCursor = 8,  // hide the cursor after (forms)
 };
 
-std::function<void()> framed(Op op, unsigned frame, const char* notice = nullptr,
-                             bool reopen = true) {
-    return [=] {
+std::function<void()> framed(const MenuOperations& operations, Op op, unsigned frame,
+                             const char* notice = nullptr, bool reopen = true) {
+    return [=, &operations] {
         if (frame & ClearWork) clearWorkArea();
         if (notice) noticeBox(notice);
         if (frame & HoldMotor) holdDriveMotor();
-        perform(op);
+        perform(operations, op);
         if (frame & HoldMotor) releaseDriveMotor();
         if (notice) closeBox();
         if (frame & Banner) showProductBanner();
@@ -61,14 +58,21 @@ ui::MenuItem item(const char* text, char letter, ui::ItemKind kind, const char* 
     return it;
 }
 
-ui::MenuItem closeItem(const char* text, char letter, const char* description, Op op,
-                       unsigned frame, const char* notice = nullptr) {
-    return item(text, letter, ui::ItemKind::Close, description, framed(op, frame, notice));
-}
+// The items of one menu tree, all bound to the same operations.
+struct ItemMaker {
+    const MenuOperations& operations;
 
-ui::MenuItem stayItem(const char* text, char letter, const char* description, Op op) {
-    return item(text, letter, ui::ItemKind::Stay, description, framed(op, None, nullptr, false));
-}
+    ui::MenuItem close(const char* text, char letter, const char* description, Op op,
+                       unsigned frame, const char* notice = nullptr) const {
+        return item(text, letter, ui::ItemKind::Close, description,
+                    framed(operations, op, frame, notice));
+    }
+
+    ui::MenuItem stay(const char* text, char letter, const char* description, Op op) const {
+        return item(text, letter, ui::ItemKind::Stay, description,
+                    framed(operations, op, None, nullptr, false));
+    }
+};
 
 ui::BarEntry entry(const char* text, int column, char letter, uint16_t hotKey, int bottom,
                    int left, int right) {
@@ -91,8 +95,9 @@ void showToggles(ui::BarMenu& m) {
     ui::setItemText(m, SetupEntry, SoundItem, soundOn() ? "Sound On" : "Sound Off");
 }
 
-void build(ui::BarMenu& m) {
+void build(ui::BarMenu& m, const MenuOperations& operations) {
     using M = MenuOperations;
+    const ItemMaker make{operations};
     m.row = 0;
     m.left = 22;
     m.right = 70;
@@ -102,30 +107,30 @@ void build(ui::BarMenu& m) {
 
     ui::BarEntry backup = entry("Backup", 23, 'B', ui::altKey('B'), 8, 22, 42);
     backup.pullDown.items = {
-        closeItem("Start Backup", 'B', "Add Any Tagged Files To The Backup Disks", &M::startBackup,
+        make.close("Start Backup", 'B', "Add Any Tagged Files To The Backup Disks", &M::startBackup,
                   ClearWork | HoldMotor | Banner),
-        closeItem("Answer Queries", 'Q', "Decide Whether To Restore Or Remove Files Tagged As Queries",
+        make.close("Answer Queries", 'Q', "Decide Whether To Restore Or Remove Files Tagged As Queries",
                   &M::answerQueries, Banner),
-        closeItem("Restore Tagged", 'T', "Restore Only Those Files Tagged For Restoration",
+        make.close("Restore Tagged", 'T', "Restore Only Those Files Tagged For Restoration",
                   &M::restoreTagged, HoldMotor | Banner),
-        closeItem("Restore Queries", 'Q', "Restore Files Tagged As Queries", &M::restoreQueries,
+        make.close("Restore Queries", 'Q', "Restore Files Tagged As Queries", &M::restoreQueries,
                   HoldMotor | Banner),
-        closeItem("Restore All", 'A', "Restore All Files On Backup Disks", &M::restoreAll,
+        make.close("Restore All", 'A', "Restore All Files On Backup Disks", &M::restoreAll,
                   HoldMotor | Banner),
-        closeItem("Restore Directory", 'D', "Restore Specified Directory Only",
+        make.close("Restore Directory", 'D', "Restore Specified Directory Only",
                   &M::restoreDirectory, HoldMotor | Banner)};
 
     ui::BarEntry setup = entry("Setup", 31, 'S', ui::altKey('S'), 8, 30, 50);
     setup.pullDown.items = {
-        closeItem("Global File Specs", 'G',
+        make.close("Global File Specs", 'G',
                   "Configure File Specifications To Be Applied To All Directories",
                   &M::globalFileSpecs, HideCursor),
-        closeItem("Local File Specs", 'F', "Configure File Specifications For A Specific Directory",
+        make.close("Local File Specs", 'F', "Configure File Specifications For A Specific Directory",
                   &M::localFileSpecs, HideCursor),
-        closeItem("Comp File Specs", 'C',
+        make.close("Comp File Specs", 'C',
                   "Configure File Specifications To Determine File Compression", &M::compFileSpecs,
                   HideCursor),
-        closeItem("General Setup", 'e', "Configure General Setup Parameters", &M::generalSetup,
+        make.close("General Setup", 'e', "Configure General Setup Parameters", &M::generalSetup,
                   HideCursor),
         item("Verify Flag Off  ", 'V', ui::ItemKind::Stay, "Switch DOS Verify Flag On And Off",
              nullptr),
@@ -133,33 +138,33 @@ void build(ui::BarMenu& m) {
 
     ui::BarEntry utilities = entry("Utilities", 38, 'U', ui::altKey('Q'), 9, 37, 54);
     utilities.pullDown.items = {
-        closeItem("Re-Log Disk(s)", 'L', "Re-Log Hard Disk Drive(s)", &M::relogDrives,
+        make.close("Re-Log Disk(s)", 'L', "Re-Log Hard Disk Drive(s)", &M::relogDrives,
                   ClearWork | Banner),
-        stayItem("Disk Usage", 'D', "Estimate Total No Of Backup Disks Required", &M::diskUsage),
-        closeItem("Check Disk", 'C', "Check Files On A Backup Disk", &M::checkDisk, Banner),
-        closeItem("Refresh Disk", 'R', "Refresh A Specified Backup Disk", &M::refreshDisk, None),
-        closeItem("Compact Backup", 'o',
+        make.stay("Disk Usage", 'D', "Estimate Total No Of Backup Disks Required", &M::diskUsage),
+        make.close("Check Disk", 'C', "Check Files On A Backup Disk", &M::checkDisk, Banner),
+        make.close("Refresh Disk", 'R', "Refresh A Specified Backup Disk", &M::refreshDisk, None),
+        make.close("Compact Backup", 'o',
                   "Attempt To Re-Locate Files From Final Backup Disk Onto Others",
                   &M::compactBackup, None),
-        closeItem("Create Queries", 'Q',
+        make.close("Create Queries", 'Q',
                   "Recreate Queries From Files Tagged For Deletion Or Restoration",
                   &M::createQueries, Banner),
-        closeItem("Abandon Backup", 'A', "Abandon Current Backup Disks And Start With Fresh Set",
+        make.close("Abandon Backup", 'A', "Abandon Current Backup Disks And Start With Fresh Set",
                   &M::abandonBackup, None)};
 
     ui::BarEntry reports = entry("Reports", 49, 'R', ui::altKey('R'), 4, 48, 63);
     reports.pullDown.items = {
-        stayItem("File Specs", 'S', "Print File Specifications", &M::printSpecReport),
-        stayItem("Disk Info", 'D', "Print Backup Disk Information", &M::printDiskReport)};
+        make.stay("File Specs", 'S', "Print File Specifications", &M::printSpecReport),
+        make.stay("Disk Info", 'D', "Print Backup Disk Information", &M::printDiskReport)};
 
     ui::BarEntry dosEntry = entry("DOS", 58, 'D', ui::altKey('D'), 5, 57, 72);
     ui::MenuItem exitItem = item("Exit", 'x', ui::ItemKind::End,
                                  "Exit From MORVANTA Plus And Return To DOS", nullptr);
     exitItem.hotKey = ui::altKey('X');
     dosEntry.pullDown.items = {
-        closeItem("Inspect Disk", 'I', "Inspect Contents Of A Disk", &M::inspectDisk, None,
+        make.close("Inspect Disk", 'I', "Inspect Contents Of A Disk", &M::inspectDisk, None,
                   "Please Wait: Inspecting Disk"),
-        closeItem("Erase Disk", 'E', "Erase Floppy Disk", &M::eraseDisk, None,
+        make.close("Erase Disk", 'E', "Erase Floppy Disk", &M::eraseDisk, None,
                   "Please Wait: Erasing Disk"),
         exitItem};
 
@@ -169,7 +174,7 @@ void build(ui::BarMenu& m) {
     ui::BarMenu* menu = &m;
     m.entries[SetupEntry].pullDown.items[VerifyItem].run = [menu] {
         bool on = !dosVerify();
-        catalog::setDosVerify(programCatalog().setup, on ? 1 : 0);
+        setDosVerify(on);
         ui::setItemText(*menu, SetupEntry, VerifyItem, on ? "Verify Flag On" : "Verify Flag Off");
     };
     m.entries[SetupEntry].pullDown.items[SoundItem].run = [menu] {
@@ -182,27 +187,10 @@ void build(ui::BarMenu& m) {
 
 }  // namespace
 
-void editGlobalFileSpecs() {
-    catalog::editSpecList(catalog::globalSpecs(programCatalog().dirs),
-                          "Configure Master File Specifications");
-}
-
-void editLocalFileSpecs() { catalog::editLocalSpecs(programCatalog()); }
-
-void editCompFileSpecs() {
-    catalog::editSpecList(programCatalog().setup.compressionSpecs,
-                          "Configure Compression File Specifications");
-}
-
-MenuOperations& menuOperations() {
-    static MenuOperations operations;
-    return operations;
-}
-
-int16_t runMenuBar() {
+int16_t runMenuBar(const MenuOperations& operations) {
     showProductBanner();
     ui::BarMenu menu;
-    build(menu);
+    build(menu, operations);
     return ui::runBarMenu(menu) == 0 ? 0 : 1;
 }
 

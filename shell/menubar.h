@@ -1,22 +1,13 @@
 // menubar.h - the menu bar of tarnwick and its five pull-downs: the program's main
-// loop. The operations the items run belong to other components; they reach the menu
-// through the hooks of MenuOperations, and an item whose hook is empty shows
-// errorBox("Not Available Yet"). The three file-spec items of Setup start
-// out on the editors of the program's catalog.
+// loop. The operations the items run belong to other components; the main routine
+// binds them into MenuOperations (operations.h), and an item whose operation is empty
+// shows errorBox("Not Available Yet").
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
 namespace shell {
-
-// The file-spec editors on programCatalog(): the global list ("Configure
-// Master File Specifications"), the local lists (pick a directory, then edit its list,
-// until Escape) and the compression list ("Configure Compression File
-// Specifications"). Each returns when the user leaves with Escape.
-void editGlobalFileSpecs();
-void editLocalFileSpecs();
-void editCompFileSpecs();
 
 // The operations behind the menu items. The menu adds the frame around each (work
 // area cleared, drive motor held, banner redrawn, notice boxes, reopening).
@@ -25,9 +16,7 @@ struct MenuOperations {
     std::function<void()> startBackup, answerQueries, restoreTagged, restoreQueries,
         restoreAll, restoreDirectory;
     // Setup
-    std::function<void()> globalFileSpecs = editGlobalFileSpecs,
-                          localFileSpecs = editLocalFileSpecs,
-                          compFileSpecs = editCompFileSpecs, generalSetup;
+    std::function<void()> globalFileSpecs, localFileSpecs, compFileSpecs, generalSetup;
     // Utilities
     std::function<void()> relogDrives, diskUsage, checkDisk, refreshDisk, compactBackup,
         createQueries, abandonBackup;
@@ -37,11 +26,9 @@ struct MenuOperations {
     std::function<void()> inspectDisk, eraseDisk;
 };
 
-// The hooks, filled in by the program at start (and by tests).
-MenuOperations& menuOperations();
-
-// Shows the product banner, builds the menu tree and runs it: 0 when the user chose
-// Exit, nonzero after Escape on the bar. Each call starts with fresh highlights.
-int16_t runMenuBar();
+// Shows the product banner, builds the menu tree on the operations and runs it: 0 when
+// the user chose Exit, nonzero after Escape on the bar. Each call starts with fresh
+// highlights.
+int16_t runMenuBar(const MenuOperations& operations);
 
 }  // namespace shell

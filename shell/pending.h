@@ -14,7 +14,4 @@ void runAlarmCheck(int16_t days);
 // The manual viewer: F1 hot key, the manual file opened ("TARNWICK.DOC").
 void openManual(const char* fileName);
 
-// The start-up logging pass (ends by refreshing the status panel).
-void relogAllDrives();
-
 }  // namespace shell::pending

@@ -1,23 +1,19 @@
-// program.cpp - the catalog of the run.
+// program.cpp - the objects of the run.
 #include "shell/program.h"
+
+#include "shell/settings.h"
 
 namespace shell {
 
-catalog::Catalog& programCatalog() {
-    // Created on first use, before the main routine asks for anything; the setup
-    // record takes over the DOS verify flag then and puts it back at the end.
-    struct Owned {
-        catalog::Catalog catalog;
-        Owned() { catalog::takeOverDosVerify(catalog.setup); }
-        ~Owned() { catalog::putBackDosVerify(catalog.setup); }
-    };
-    static Owned owned;
-    return owned.catalog;
+Program::Program() {
+    catalog::installScreen(catalog, &screen);
+    useSetupRecord(&catalog.setup);
+    catalog::takeOverDosVerify(catalog.setup);
 }
 
-media::BlockFileIo& programBlockIo() {
-    static media::BlockFileIo io;
-    return io;
+Program::~Program() {
+    catalog::putBackDosVerify(catalog.setup);
+    useSetupRecord(nullptr);
 }
 
 }  // namespace shell

@@ -1,19 +1,27 @@
-// program.h - the one Catalog of the run (SetupRecord, DiskTable, DirectoryTable,
-// FileTable), created before the main routine and living until the process ends.
-// Every component of tarnwick that works on the catalog reaches it here.
+// program.h - the objects of one run of tarnwick, created by the main routine and lent
+// to every operation: the Catalog (SetupRecord, DiskTable, DirectoryTable, FileTable),
+// the block-file object and the screen services.
 #pragma once
 
 #include "catalog/catalog.h"
 #include "media/blockfile.h"
+#include "shell/programscreen.h"
 
 namespace shell {
 
-// The catalog of the run. Its setup record starts with the defaults (catalogName
-// "TARNWICK") and takes over the DOS verify flag when it is created.
-catalog::Catalog& programCatalog();
+struct Program {
+    // Installs the screen services in the catalog's tables, binds the shell's settings
+    // to the catalog's setup record and lets the record take over the DOS verify flag.
+    Program();
+    // Puts the DOS verify flag back and unbinds the settings. (The main routine ends
+    // through exitProgram, which does not come here: it puts the flag back itself.)
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
 
-// The block-file object of the run, through which every block is written, restored and
-// checked.
-media::BlockFileIo& programBlockIo();
+    catalog::Catalog catalog;
+    media::BlockFileIo blockIo;
+    ProgramScreen screen{catalog};
+};
 
 }  // namespace shell

@@ -83,8 +83,20 @@ void showMessage(const char* first, const char* second) {
     if (second && *second) showCentredLine(23, StatusAttr, second);
 }
 
-void refreshStatusPanel() {
-    StatusFigures f = statusFigures();
+StatusFigures statusFigures(catalog::Catalog& c) {
+    StatusFigures f;
+    f.backedUp = catalog::countFiles(c.files, catalog::BackedUp);
+    f.toRestore = catalog::countFiles(c.files, catalog::ToRestore);
+    f.toAdd = catalog::countFiles(c.files, catalog::ToAdd);
+    f.queries = catalog::countFiles(c.files, catalog::Query);
+    f.totalK = catalog::totalK(c.files);
+    f.disks = c.disks.diskCount;
+    return f;
+}
+
+void refreshStatusPanel(catalog::Catalog& catalog) { showStatusFigures(statusFigures(catalog)); }
+
+void showStatusFigures(const StatusFigures& f) {
     putFigure(Labels[0], f.backedUp, false);
     putFigure(Labels[1], f.toRestore, false);
     putFigure(Labels[2], f.disks, false);

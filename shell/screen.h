@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "catalog/catalog.h"
+
 namespace shell {
 
 // Clears the screen to blanks in 0x17, hides the cursor and draws the title, the menu
@@ -26,8 +28,21 @@ void showCentredLine(int row, uint8_t attribute, const char* text);
 // row 23, both in 0x1E; an empty text leaves its row blank.
 void showMessage(const char* first, const char* second);
 
-// Writes the six status figures from the file table's cached counts and the disk count.
-void refreshStatusPanel();
+// The six figures of the status panel.
+struct StatusFigures {
+    int16_t backedUp = 0, toRestore = 0, disks = 0, toAdd = 0, queries = 0;
+    int32_t totalK = 0;
+};
+
+// The figures of a catalog: the file table's cached counts and the disk count.
+StatusFigures statusFigures(catalog::Catalog& catalog);
+
+// Writes the six figures, each followed by the blanks that wipe out the tail of a
+// longer earlier one.
+void showStatusFigures(const StatusFigures& figures);
+
+// showStatusFigures of the catalog's figures.
+void refreshStatusPanel(catalog::Catalog& catalog);
 
 // Clears the work area and draws the product banner and "Version 1.01".
 void showProductBanner();

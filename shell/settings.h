@@ -1,23 +1,30 @@
-// settings.h - the setup values the shell reads and changes (sound, DOS verify, the
-// catalog name) and the catalog figures of the status panel, behind small accessors.
+// settings.h - the setup values the shell's screens, boxes and menus read and change
+// (sound, DOS verify, the catalog name, the backup drive), behind small accessors.
 //
-// These values belong to the SetupRecord, the FileTable and the DiskTable of the
-// program's catalog (program.h); the accessors keep the shell's screens and menus
-// independent of how the catalog stores them.
+// They belong to the SetupRecord of the run's catalog, which the program binds once at
+// start (useSetupRecord). Until then, and after resetSettings, the accessors work on a
+// record of the shell's own with the defaults (tests of single screens and boxes).
 #pragma once
 
-#include <cstdint>
+#include "catalog/setup.h"
 
 namespace shell {
+
+// Makes the record the one the accessors read and change (nullptr: the shell's own).
+// The record must outlive its use.
+void useSetupRecord(catalog::SetupRecord* setup);
+
+// The record the accessors work on.
+catalog::SetupRecord& setupRecord();
 
 // Sound effects on (beep sounds) or off. Default on.
 bool soundOn();
 void setSoundOn(bool on);
 
-// The program's DOS verify setting (the value saved in the catalog). Default off.
-// Setting it does not touch the DOS verify flag itself.
+// The program's DOS verify setting (saved in the catalog). Default off. Setting it
+// sets the DOS verify flag too.
 bool dosVerify();
-void setDosVerifySetting(bool on);
+void setDosVerify(bool on);
 
 // The catalog name: at most 8 characters, upper case, default "TARNWICK".
 const char* catalogName();
@@ -27,19 +34,10 @@ const char* catalogName();
 // that leaves nothing keeps the current one.
 void setCatalogName(const char* name);
 
-// The six figures of the status panel.
-struct StatusFigures {
-    int16_t backedUp = 0, toRestore = 0, disks = 0, toAdd = 0, queries = 0;
-    int32_t totalK = 0;
-};
-StatusFigures statusFigures();
+// The drive that takes the backup disks (0 = A:).
+int destDrive();
 
-// Replaces the catalog as the source of statusFigures (tests); nullptr: the catalog's
-// cached counts and disk count.
-void setStatusFigureSource(StatusFigures (*source)());
-
-// Puts sound, verify and the catalog name back to their defaults and the figures
-// back to the catalog (tests).
+// Unbinds the record and puts the shell's own back to the defaults (tests).
 void resetSettings();
 
 }  // namespace shell

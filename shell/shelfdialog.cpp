@@ -9,7 +9,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/picklist.h"
 #include "shell/boxes.h"
-#include "shell/program.h"
+#include "shell/settings.h"
 
 namespace shell {
 namespace {
@@ -102,7 +102,7 @@ int shelfDialog(int drive) {
 }
 
 int openBackupDriveShelf() {
-    int drive = programCatalog().setup.destDrive;
+    int drive = destDrive();
     if (drive < 0 || drive >= 26 || !dos::isFloppyDrive(drive)) {
         std::string message = (drive >= 0 && drive < 26 ? driveName(drive) : std::string("Drive ?:")) +
                               " Is Not A Virtual Floppy Drive";

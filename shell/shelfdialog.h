@@ -24,7 +24,7 @@ std::string shelfLine(const dos::ShelfDisk& disk, int nameWidth);
 // has said so).
 int shelfDialog(int drive);
 
-// The F2 action: shelfDialog on the SetupRecord's destDrive of the program's catalog;
+// The F2 action: shelfDialog on the setup record's destDrive (settings.h);
 // when that drive is not a virtual floppy drive, the error box "Drive X: Is Not A
 // Virtual Floppy Drive" instead. The result of shelfDialog, or -2 after the error box.
 int openBackupDriveShelf();

@@ -98,7 +98,7 @@ uint16_t waitFreshKey() {
 
 bool keyWaiting() {
     if (!queue.empty()) return true;
-    present();
+    presentWhenDue();
     uint16_t key = terminal().readKey(false);
     if (key == 0) return false;
     queue.push_front(key);

@@ -78,7 +78,7 @@ void flushKeys();
 uint16_t waitFreshKey();
 
 // True when a key is waiting in the queue or the terminal's type-ahead (does not wait,
-// takes nothing; presents the screen, so progress shows while a run polls).
+// takes nothing; presents the screen when due, so progress shows while a run polls).
 bool keyWaiting();
 
 // Takes a waiting key without ever waiting: its BIOS code, or 0 when none is waiting.

@@ -1,6 +1,7 @@
 // screen.cpp - the cell grid, its drawing primitives, the cursor and present().
 #include "platform/ui/screen.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "platform/ui/cp437.h"
@@ -14,6 +15,7 @@ bool dirty = true;
 bool drawAll = true;
 CursorShape shape = CursorShape::Normal;
 int curRow = 0, curColumn = 0;
+std::chrono::steady_clock::time_point lastPresent;
 
 bool inside(int row, int column) {
     return row >= 0 && row < ScreenRows && column >= 0 && column < ScreenColumns;
@@ -135,6 +137,11 @@ void present() {
     terminal().present(grid, curRow, curColumn, shape, drawAll);
     dirty = false;
     drawAll = false;
+    lastPresent = std::chrono::steady_clock::now();
+}
+
+void presentWhenDue() {
+    if (std::chrono::steady_clock::now() - lastPresent >= PresentInterval) present();
 }
 
 void invalidateScreen() { drawAll = true; }

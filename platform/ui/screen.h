@@ -8,6 +8,7 @@
 // Rows and columns count from 0; drawing outside the grid is clipped, never an error.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -98,6 +99,13 @@ int cursorColumn();
 
 // Sends what changed since the last present to the current terminal.
 void present();
+
+// The least time between two presents of a long run's progress (about 25 a second).
+constexpr std::chrono::milliseconds PresentInterval{40};
+
+// present() when at least PresentInterval has passed since the last one; otherwise
+// nothing (the changes go with a later present). Long runs draw freely and call this.
+void presentWhenDue();
 
 // Forgets what the terminal shows, so the next present draws every cell (after a
 // resize or a terminal change).

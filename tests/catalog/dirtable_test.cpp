@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/catalog/fake_shell.h"
+#include "tests/support/recording_screen.h"
 
 namespace catalog {
 namespace {
@@ -57,6 +57,8 @@ TEST(DirectoryTable, RemoveMovesPathsAndLocalLists) {
 TEST(DirectoryTable, FullTableEndsTheProgram) {
     DirectoryTable t;
     createDirectoryTable(t, 2);
+    test_support::RecordingScreen screen;
+    t.screen = &screen;
     addDirectory(t, "C:\\A");
     addDirectory(t, "C:\\B");
     EXPECT_EQ(addDirectory(t, "C:\\A"), 0);  // known paths are still found

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "tests/catalog/fake_shell.h"
+#include "tests/support/recording_screen.h"
 
 namespace catalog {
 namespace {
@@ -17,9 +17,13 @@ constexpr uint16_t T2 = 0x1001, D2 = 0x2001;
 // The size in bytes of a file of k K.
 uint32_t bytesOfK(int k) { return static_cast<uint32_t>(k - 1) * 1024; }
 
+// The screen the tables of these tests report to.
+test_support::RecordingScreen screen;
+
 FileTable tableOf(int16_t capacity) {
     FileTable t;
     createFileTable(t, capacity);
+    t.screen = &screen;
     return t;
 }
 
@@ -241,12 +245,12 @@ TEST(FileTable, AppendRowClearsDeadRowsThenEndsWhenFull) {
     for (const char* n : {"A", "B", "C", "D"}) recordLoggedFile(t, n, 0, 0, false, T1, D1);
     killBlock(t, 1);
     killBlock(t, 2);
-    fake_shell::messages().clear();
+    screen.messages.clear();
     EXPECT_EQ(appendRow(t), 2);
     EXPECT_EQ(t.count, 3);
     EXPECT_STREQ(rowName(t, 0), "A");
     EXPECT_STREQ(rowName(t, 1), "D");
-    EXPECT_EQ(fake_shell::messages(),
+    EXPECT_EQ(screen.messages,
               (std::vector<std::string>{"|Clearing Redundant Data", "<clear>"}));
     EXPECT_EQ(t.blockOffsetK[2], -1);  // a new row is dead until the caller fills it
     t.blockOffsetK[2] = 0;
@@ -284,9 +288,9 @@ TEST(FileTable, VanishedFilesDropUnlessBackedUp) {
     EXPECT_EQ(t.state[0], BackedUp | ToDelete);  // tagged rows are not marked unseen
     EXPECT_EQ(t.state[1], BackedUp | Query);
     recordLoggedFile(t, "KEPT", 0, bytesOfK(400), false, T1, D1);
-    fake_shell::messages().clear();
+    screen.messages.clear();
     dropVanishedFiles(t);
-    EXPECT_EQ(fake_shell::messages(),
+    EXPECT_EQ(screen.messages,
               (std::vector<std::string>{"|Clearing Redundant Files", "<clear>"}));
     EXPECT_EQ(t.state[2], BackedUp | Query);  // GONE stays as a query
     EXPECT_EQ(t.blockOffsetK[5], -1);         // NEW was never backed up

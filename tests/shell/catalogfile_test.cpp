@@ -43,7 +43,7 @@ protected:
     }
     static std::vector<uint8_t> fileBytes(const fs::path& path) { return test_support::TempDrives::read(path); }
     int16_t save(const catalog::Catalog& cat, int drive, const char* directory) {
-        return catalog::saveCatalog(cat, drive, directory, buffer, sizeof buffer);
+        return catalog::saveCatalog(cat, drive, directory, screen, buffer, sizeof buffer);
     }
 
     test_support::TempDrives drives;
@@ -55,7 +55,7 @@ TEST_F(CatalogFileTest, WithoutAFileTheTablesGetTheRunsCapacities) {
     for (auto [files, dirs, expectFiles, expectDirs] :
          {std::tuple{0, 0, 4000, 300}, {5000, 0, 5000, 300}, {0, 50, 4000, 50}}) {
         catalog::Catalog cat;
-        EXPECT_EQ(catalog::loadCatalog(cat, static_cast<int16_t>(files), static_cast<int16_t>(dirs), buffer,
+        EXPECT_EQ(catalog::loadCatalog(cat, static_cast<int16_t>(files), static_cast<int16_t>(dirs), screen, buffer,
                                        sizeof buffer),
                   -1);
         EXPECT_EQ(cat.files.capacity, expectFiles);
@@ -63,7 +63,7 @@ TEST_F(CatalogFileTest, WithoutAFileTheTablesGetTheRunsCapacities) {
         EXPECT_EQ(cat.setup.maxFiles, 4000);  // the run's capacity is not stored
     }
     catalog::Catalog cat;
-    catalog::backupCatalogFile(cat, buffer, sizeof buffer);
+    catalog::backupCatalogFile(cat, screen, buffer, sizeof buffer);
     EXPECT_FALSE(fs::exists(root / "c" / "TARNWICK.BAK"));
 }
 
@@ -80,11 +80,11 @@ TEST_F(CatalogFileTest, SaveThenLoadGivesBackTheSameCatalogInTheStartDirectory) 
     for (const auto& entry : fs::directory_iterator(root / "c" / "WORK"))
         EXPECT_EQ(entry.path().filename(), "TARNWICK.DAT");  // no temporary file left
     catalog::Catalog loaded;
-    ASSERT_EQ(catalog::loadCatalog(loaded, 0, 0, buffer, sizeof buffer), 0);
+    ASSERT_EQ(catalog::loadCatalog(loaded, 0, 0, screen, buffer, sizeof buffer), 0);
     EXPECT_EQ(bytesOf(loaded), bytesOf(saved));
     EXPECT_EQ(loaded.files.capacity, saved.setup.maxFiles);
     // The .BAK copy of a good file is made whole.
-    catalog::backupCatalogFile(loaded, buffer, sizeof buffer);
+    catalog::backupCatalogFile(loaded, screen, buffer, sizeof buffer);
     EXPECT_EQ(fileBytes(root / "c" / "WORK" / "TARNWICK.BAK"), bytesOf(saved));
 }
 
@@ -140,12 +140,12 @@ TEST_F(CatalogFileTest, AProgramEndingDuringASaveLeavesACatalogThatLoads) {
     EXPECT_EQ(fileBytes(root / "shelf" / "DISK01" / "TARNWICK.DAT"), before);
     catalog::Catalog loaded;
     ASSERT_EQ(dos::setCurrentDrive(DriveA), 0);
-    EXPECT_EQ(catalog::loadCatalog(loaded, 0, 0, buffer, sizeof buffer), 0);
+    EXPECT_EQ(catalog::loadCatalog(loaded, 0, 0, screen, buffer, sizeof buffer), 0);
     // Ended after the new file was written but before it replaced the old one: the
     // old catalog still loads and the next save replaces the leftover.
     std::ofstream(root / "shelf" / "DISK01" / "TARNWICK.$$$") << "half a catalog";
     catalog::Catalog again;
-    EXPECT_EQ(catalog::loadCatalog(again, 0, 0, buffer, sizeof buffer), 0);
+    EXPECT_EQ(catalog::loadCatalog(again, 0, 0, screen, buffer, sizeof buffer), 0);
     EXPECT_EQ(bytesOf(again), bytesOf(old));
     ASSERT_EQ(save(again, DriveA, "A:\\"), 0);
     EXPECT_FALSE(fs::exists(root / "shelf" / "DISK01" / "TARNWICK.$$$"));
@@ -163,14 +163,14 @@ TEST_F(CatalogFileTest, ACatalogFileThatCannotBeReadEndsTheProgramInsteadOfStart
     EXPECT_EXIT(
         {
             catalog::Catalog cat;
-            catalog::loadCatalog(cat, 0, 0, buffer, sizeof buffer);
+            catalog::loadCatalog(cat, 0, 0, screen, buffer, sizeof buffer);
             std::_Exit(7);  // went on with an empty catalog
         },
         ::testing::ExitedWithCode(0), "");
     // Nothing was made of it: with the disk back the catalog loads as it was.
     ASSERT_EQ(dos::shelfInsert(DriveA, "DISK01"), 0);
     catalog::Catalog loaded;
-    ASSERT_EQ(catalog::loadCatalog(loaded, 0, 0, buffer, sizeof buffer), 0);
+    ASSERT_EQ(catalog::loadCatalog(loaded, 0, 0, screen, buffer, sizeof buffer), 0);
     EXPECT_EQ(bytesOf(loaded), bytesOf(saved));
 }
 
@@ -179,15 +179,15 @@ TEST_F(CatalogFileTest, TheMasterCopyIsOfferedAndEscapeLeavesTheDiskUntouched) {
     fill(cat, 5);
     ASSERT_EQ(save(cat, DriveC, "C:\\"), 0);
     term.script({ui::KeyEscape});
-    catalog::copyCatalogToMaster(cat, buffer, sizeof buffer);
+    catalog::copyCatalogToMaster(cat, screen, buffer, sizeof buffer);
     EXPECT_FALSE(fs::exists(root / "shelf" / "DISK01" / "TARNWICK.DAT"));
     // A disk without an earlier copy gets the warning, then the copy.
     term.script({ui::KeyEnter, ui::KeySpace});
-    catalog::copyCatalogToMaster(cat, buffer, sizeof buffer);
+    catalog::copyCatalogToMaster(cat, screen, buffer, sizeof buffer);
     EXPECT_EQ(fileBytes(root / "shelf" / "DISK01" / "TARNWICK.DAT"), bytesOf(cat));
     // With the copy there, no warning: Enter alone copies again.
     term.script({ui::KeyEnter});
-    catalog::copyCatalogToMaster(cat, buffer, sizeof buffer);
+    catalog::copyCatalogToMaster(cat, screen, buffer, sizeof buffer);
     EXPECT_EQ(ui::windowCount(), 0);
 }
 
@@ -200,7 +200,7 @@ TEST_F(CatalogFileTest, AWriteProtectedMasterDiskShowsItsMessage) {
     // any key for the error box.
     term.script({ui::KeyEnter, ui::KeySpace, ui::KeyEscape, ui::KeySpace});
     probe([] {});
-    catalog::copyCatalogToMaster(cat, buffer, sizeof buffer);
+    catalog::copyCatalogToMaster(cat, screen, buffer, sizeof buffer);
     EXPECT_NE(ui::rowText(23).find("Please Check And Rectify The Problem"), std::string::npos);
     EXPECT_FALSE(fs::exists(root / "shelf" / "DISK01" / "TARNWICK.DAT"));
 }

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "media/disklayout.h"
-#include "media/newdisk_prompt.h"
+#include "engine/newdisk.h"
 #include "platform/dos.h"
 #include "platform/shelf.h"
 #include "shell_fixture.h"
@@ -22,7 +22,7 @@ protected:
         ShellTest::SetUp();
         ASSERT_EQ(dos::shelfNew(DriveA, 1440, &first), 0);
     }
-    int16_t request() { return media::requestNewDisk(table, 0, DriveA, "TARNWICK"); }
+    int16_t request() { return engine::requestNewDisk(table, 0, DriveA, "TARNWICK", screen); }
 
     test_support::TempDrives drives;
     fs::path root = drives.root;
@@ -70,7 +70,7 @@ TEST_F(NewDiskTest, ADiskThatIsNotBlankIsAskedForAgain) {
     // Escape in the "not blank" box gives up.
     ASSERT_EQ(dos::shelfInsert(DriveA, first), 0);
     term.script({ui::KeyEnter, ui::KeyEscape});
-    EXPECT_EQ(media::requestNewDisk(table, 1, DriveA, "TARNWICK"), -1);
+    EXPECT_EQ(engine::requestNewDisk(table, 1, DriveA, "TARNWICK", screen), -1);
     EXPECT_EQ(table.diskCount, 1);
     EXPECT_EQ(ui::windowCount(), 0);
 }

@@ -44,34 +44,32 @@ TEST_F(MainScreen, CatalogNameEndsInTheLastColumn) {
     expectRow(0, 70, "        ", 0x30);
 }
 
-shell::StatusFigures figures;
-shell::StatusFigures currentFigures() { return figures; }
 
 TEST_F(MainScreen, ShrinkingFiguresLeaveNoTrace) {
-    shell::setStatusFigureSource(currentFigures);
+    shell::StatusFigures figures;
     figures = {32767, 1234, 200, 999, 45, 123456};
-    shell::refreshStatusPanel();
+    shell::showStatusFigures(figures);
     expectRow(2, 14, "32767   ", 0x1E);
     expectRow(2, 38, "1234   ", 0x1E);
     expectRow(2, 70, "200   ", 0x1E);
     expectRow(3, 70, "123456   ", 0x1E);
     figures = {32, 1, 200, 999, 45, 123};  // "Total K:" from six characters to three
-    shell::refreshStatusPanel();
+    shell::showStatusFigures(figures);
     expectRow(2, 14, "32      ", 0x1E);
     expectRow(2, 38, "1      ", 0x1E);
     expectRow(3, 70, "123      ", 0x1E);  // and the old tail is gone
     figures.totalK = 5;
     figures.toRestore = 0;
-    shell::refreshStatusPanel();
+    shell::showStatusFigures(figures);
     expectRow(3, 70, "5        ", 0x1E);
     EXPECT_EQ(ui::cellAt(3, 79).ch, 0xB3);  // the box is untouched
     figures.totalK = 12345678;  // too wide for the panel: the box still stays whole
-    shell::refreshStatusPanel();
+    shell::showStatusFigures(figures);
     expectRow(3, 70, "12345678 ", 0x1E);
     EXPECT_EQ(ui::cellAt(3, 79).ch, 0xB3);
     EXPECT_EQ(ui::cellAt(3, 79).attr, 0x17);
     figures = {-5, 0, 0, 0, 0, -1};
-    shell::refreshStatusPanel();
+    shell::showStatusFigures(figures);
     expectRow(2, 14, "-5   ", 0x1E);
     expectRow(3, 70, "-1     ", 0x1E);
 }

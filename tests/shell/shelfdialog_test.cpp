@@ -26,13 +26,8 @@ protected:
         ASSERT_EQ(dos::shelfNew(DriveA, 0, &name), 0);
         std::ofstream(root / "shelf" / name / "TARNWICK.1") << "marker";
         ASSERT_EQ(dos::shelfNew(DriveA, 0, &name), 0);
-        savedDest = shell::programCatalog().setup.destDrive;
-        shell::programCatalog().setup.destDrive = DriveA;
+        shell::setupRecord().destDrive = DriveA;
         shell::installShelfHotKey();
-    }
-    void TearDown() override {
-        shell::programCatalog().setup.destDrive = savedDest;
-        ShellTest::TearDown();
     }
 
     std::vector<dos::ShelfDisk> disks() {
@@ -48,7 +43,6 @@ protected:
 
     test_support::TempDrives drives{720};
     fs::path root = drives.root;
-    int16_t savedDest = 0;
 };
 
 std::vector<std::string> screenRows() {
@@ -150,7 +144,7 @@ TEST_F(ShelfDialog, EscapeChangesNothingAndRestoresTheScreen) {
 }
 
 TEST_F(ShelfDialog, ABackupDriveThatIsNoFloppyShowsTheErrorBox) {
-    shell::programCatalog().setup.destDrive = 2;
+    shell::setupRecord().destDrive = 2;
     std::string message;
     int windows = 0;
     probe([&] {

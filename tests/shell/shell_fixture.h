@@ -1,6 +1,7 @@
 // shell_fixture.h - the fixture of the shell's tests: a headless terminal, the kit
-// reset, the stand-in settings at their defaults, no menu operations, the main screen
-// drawn. At the end the key script must not have run out.
+// reset, the shell's own settings at their defaults, no menu operations, the main
+// screen drawn, and the program's screen services on a catalog of the test's. At the
+// end the key script must not have run out.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "platform/ui/window.h"
 #include "shell/boxes.h"
 #include "shell/menubar.h"
+#include "shell/programscreen.h"
 #include "shell/screen.h"
 #include "shell/settings.h"
 
@@ -23,7 +25,6 @@ protected:
         ui::resetKeys();
         ui::setFormBeep(shell::beep);
         shell::resetSettings();
-        shell::menuOperations() = shell::MenuOperations{};
         shell::HardwareAbortFlag = 0;
         shell::drawMainScreen();
     }
@@ -34,4 +35,7 @@ protected:
     // Runs body while the next key is awaited (as the hot key F9).
     void probe(std::function<void()> body) { ui::setHotKey(ui::KeyF9, std::move(body)); }
     ui::HeadlessTerminal term;
+    shell::MenuOperations ops;           // the menu's operations: none unless a test sets them
+    catalog::Catalog shownCatalog;       // the catalog whose figures the status panel shows
+    shell::ProgramScreen screen{shownCatalog};
 };

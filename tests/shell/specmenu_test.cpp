@@ -1,30 +1,26 @@
-// Tests of the Setup menu's file-spec items: each reaches its editor on the
-// program's catalog, and the pull-down opens again on the item with the cursor hidden.
+// Tests of the Setup menu's file-spec items as the program binds them: each reaches its
+// editor on the program's catalog, and the pull-down opens again on the item with the
+// cursor hidden.
 #include "shell_fixture.h"
 
 #include "catalog/catalog.h"
+#include "shell/operations.h"
 #include "shell/program.h"
 
 namespace {
 
-// Keeps the program catalog's directory table and compression list as they were.
+// A program of the test's own, its operations in the menu.
 class SpecMenu : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        savedDirs = shell::programCatalog().dirs;
-        savedComp = shell::programCatalog().setup.compressionSpecs;
-    }
-    void TearDown() override {
-        shell::programCatalog().dirs = savedDirs;
-        shell::programCatalog().setup.compressionSpecs = savedComp;
-        ShellTest::TearDown();
+        shell::useSetupRecord(&program.catalog.setup);
+        ops = shell::programOperations(program);
     }
     // What the editor window shows: its top border and first entry row.
     static std::string editorTop() { return ui::textAt(8, 17, 45); }
     static std::string editorEntries() { return ui::textAt(10, 18, 43); }
-    catalog::DirectoryTable savedDirs;
-    catalog::FileSpecList savedComp;
+    shell::Program program;
 };
 
 TEST_F(SpecMenu, GlobalFileSpecsEditsTheGlobalList) {
@@ -43,12 +39,12 @@ TEST_F(SpecMenu, GlobalFileSpecsEditsTheGlobalList) {
     term.script({ui::altKey('S'), ui::KeyEnter, ui::KeyF9});
     term.scriptText("*.OBJ-");
     term.script({ui::KeyEnter, ui::KeyEscape, ui::KeyF9, ui::KeyEscape, ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(), 0);
+    EXPECT_NE(shell::runMenuBar(ops), 0);
     EXPECT_NE(top.find("Configure Master File Specifications"), std::string::npos);
     EXPECT_EQ(entries.substr(0, 22), " *.*           *.BAK- ");
     EXPECT_TRUE(reopenedOnItem);
     EXPECT_TRUE(cursorHidden);
-    const catalog::FileSpecList& global = shell::programCatalog().dirs.globalSpecs;
+    const catalog::FileSpecList& global = program.catalog.dirs.globalSpecs;
     ASSERT_EQ(global.count, 3);
     EXPECT_EQ(global.specs[2], "*.OBJ");
     EXPECT_EQ(global.kinds[2], catalog::Exclude);
@@ -68,18 +64,18 @@ TEST_F(SpecMenu, CompFileSpecsEditsTheCompressionList) {
     term.script({ui::altKey('S'), ui::charKey('c'), ui::KeyF9});
     term.scriptText("*.DOC");
     term.script({ui::KeyEnter, ui::KeyEscape, ui::KeyF9, ui::KeyEscape, ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(), 0);
+    EXPECT_NE(shell::runMenuBar(ops), 0);
     EXPECT_NE(top.find("Configure Compression File Specifications"), std::string::npos);
     EXPECT_TRUE(reopened);
-    const catalog::FileSpecList& comp = shell::programCatalog().setup.compressionSpecs;
+    const catalog::FileSpecList& comp = program.catalog.setup.compressionSpecs;
     ASSERT_EQ(comp.count, 1);
     EXPECT_EQ(comp.specs[0], "*.DOC");
     EXPECT_EQ(comp.kinds[0], catalog::Include);
-    EXPECT_EQ(shell::programCatalog().dirs.globalSpecs.count, 2);
+    EXPECT_EQ(program.catalog.dirs.globalSpecs.count, 2);
 }
 
 TEST_F(SpecMenu, LocalFileSpecsPicksADirectoryThenEditsItsList) {
-    catalog::DirectoryTable& dirs = shell::programCatalog().dirs;
+    catalog::DirectoryTable& dirs = program.catalog.dirs;
     catalog::createDirectoryTable(dirs, 10);
     catalog::addDirectory(dirs, "C:\\UTIL");
     catalog::addDirectory(dirs, "C:\\");
@@ -98,7 +94,7 @@ TEST_F(SpecMenu, LocalFileSpecsPicksADirectoryThenEditsItsList) {
     term.scriptText("*.TMP-");
     term.script({ui::KeyEnter, ui::KeyEscape, ui::KeyF9, ui::KeyEscape, ui::KeyF9,
                  ui::KeyEscape, ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(), 0);
+    EXPECT_NE(shell::runMenuBar(ops), 0);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], "\xDASelect Directory\xBF");
     EXPECT_NE(seen[1].find("Directory: C:\\UTIL"), std::string::npos);
@@ -111,12 +107,12 @@ TEST_F(SpecMenu, LocalFileSpecsPicksADirectoryThenEditsItsList) {
 }
 
 TEST_F(SpecMenu, LocalFileSpecsWithoutDirectoriesSaysSo) {
-    catalog::createDirectoryTable(shell::programCatalog().dirs, 10);
+    catalog::createDirectoryTable(program.catalog.dirs, 10);
     std::string error;
     probe([&] { error = ui::textAt(12, 16, 48); });
     term.script({ui::altKey('S'), ui::KeyDown, ui::KeyEnter, ui::KeyF9, ui::KeySpace,
                  ui::KeyEscape, ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(), 0);
+    EXPECT_NE(shell::runMenuBar(ops), 0);
     EXPECT_NE(error.find("No Directories To Select"), std::string::npos);
     EXPECT_EQ(term.bells(), 1);
 }

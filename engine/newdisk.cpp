@@ -1,0 +1,34 @@
+// newdisk.cpp - the "insert a blank disk" dialogue of the backup run.
+#include "engine/newdisk.h"
+
+#include <string>
+
+#include "media/disklayout.h"
+
+namespace engine {
+
+int16_t requestNewDisk(media::DiskTable& table, int16_t disk, int drive, const char* catalogName,
+                       catalog::ScreenServices& screen) {
+    screen.clearWorkArea();
+    screen.showMessage("A New Disk Is Required. Please Insert A Blank, Formatted Disk",
+                       "Press <ESCAPE> To Exit");
+    std::string prompt = "Please Insert Blank Disk (No " + std::to_string(disk + 1) + ") And Press <ENTER>";
+    if (screen.promptBox(prompt.c_str(), 1) != 0) return -1;
+    screen.noticeBox("Please Wait: Initialising Disk");
+    int16_t prepared = media::prepareNewDisk(table, disk, drive, catalogName);
+    while (prepared == -1) {
+        screen.releaseDriveMotor();
+        if (screen.hardwareErrorBox("Disk Is Not Blank: Please Insert Blank Disk") != 0) {
+            screen.closeBox();
+            return -1;
+        }
+        screen.closeBox();
+        screen.noticeBox("Please Wait: Initialising Disk");
+        screen.holdDriveMotor();
+        prepared = media::prepareNewDisk(table, disk, drive, catalogName);
+    }
+    screen.closeBox();
+    return prepared == 0 ? 0 : -1;
+}
+
+}  // namespace engine
