@@ -338,6 +338,13 @@ int16_t recordLoggedFile(FileTable& table, const char* name, int16_t dirIndex,
     return 1;
 }
 
+void markFileSeen(FileTable& table, const char* name, int16_t dirIndex) {
+    table.counters.query = StaleCount;
+    for (int16_t i = 0; i < table.count; ++i) {
+        if (live(table, i) && rowIsFile(table, i, name, dirIndex)) table.state[i] &= ~Query;
+    }
+}
+
 void dropVanishedFiles(FileTable& table) {
     showProgress(table.screen, "Clearing Redundant Files");
     invalidateCounters(table);

@@ -121,6 +121,10 @@ int16_t recordLoggedFile(FileTable& table, const char* name, int16_t dirIndex,
                          uint32_t sizeBytes, bool archiveBit, uint16_t fileTime,
                          uint16_t fileDate);
 
+// For a file the scan met but could not record (too large for the table): its live
+// rows lose Query, so they count as seen; nothing else changes.
+void markFileSeen(FileTable& table, const char* name, int16_t dirIndex);
+
 // After the scan: shows "Clearing Redundant Files", makes dead every row with Query
 // but not BackedUp, clears the message line.
 void dropVanishedFiles(FileTable& table);

@@ -119,7 +119,13 @@ void recreateQueries(FileTable& table) {
     }
 }
 
-int16_t assignBlocksToDisk(FileTable& table, int16_t disk, int16_t diskFreeK) {
+int16_t assignBlocksToDisk(FileTable& table, int16_t disk, int16_t diskFreeK,
+                           const std::vector<bool>* leftOut) {
+    // A row without a disk that may go to this one.
+    const auto placeable = [&table, leftOut](int16_t i) {
+        return live(table, i) && table.diskIndex[i] == -1 &&
+               !(leftOut != nullptr && static_cast<size_t>(i) < leftOut->size() && (*leftOut)[i]);
+    };
     // Worked out in 32 bits: a disk reporting up to 32767K plus the K its deleted blocks
     // give back must not wrap round; the K left is reported as at most 32767.
     int32_t freeK = diskFreeK;
@@ -144,7 +150,7 @@ int16_t assignBlocksToDisk(FileTable& table, int16_t disk, int16_t diskFreeK) {
     for (int pass = 0; pass < 2 && !bestFitDone; ++pass) {
         int16_t best = -1;
         for (int16_t i = 0; i < table.count; ++i) {
-            if (!live(table, i) || table.diskIndex[i] != -1) continue;
+            if (!placeable(i)) continue;
             if (table.blockSizeK[i] < freeK - 10 &&
                 (best < 0 || table.blockSizeK[i] > table.blockSizeK[best])) {
                 best = i;
@@ -157,7 +163,7 @@ int16_t assignBlocksToDisk(FileTable& table, int16_t disk, int16_t diskFreeK) {
         if (table.blockSizeK[best] > freeK) bestFitDone = true;
     }
     for (int16_t i = 0; i < table.count && freeK >= 10; ++i) {
-        if (!live(table, i) || table.diskIndex[i] != -1) continue;
+        if (!placeable(i)) continue;
         if (table.blockSizeK[i] < freeK) {
             table.diskIndex[i] = disk;
             freeK -= table.blockSizeK[i];

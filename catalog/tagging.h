@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "catalog/filetable.h"
 
@@ -44,9 +45,11 @@ void recreateQueries(FileTable& table);
 // Gives blocks without a disk to disk within freeK (K). First counts in the disk's
 // rows to be deleted by the user (ReclaimSpace, then cleared) and takes out its rows
 // assigned but not yet written; then places the largest block that leaves 10K free,
-// at most twice, then the rest first fit. Only diskIndex changes. Returns the K left
-// free (0 when the space was already used up, at most 32767).
-int16_t assignBlocksToDisk(FileTable& table, int16_t disk, int16_t freeK);
+// at most twice, then the rest first fit. Only diskIndex changes. Rows marked true in
+// leftOut (by position; nullptr: none) are given to no disk. Returns the K left free
+// (0 when the space was already used up, at most 32767).
+int16_t assignBlocksToDisk(FileTable& table, int16_t disk, int16_t freeK,
+                           const std::vector<bool>* leftOut = nullptr);
 
 // Every row: no disk, no sub-directory; rows with Query, ToRestore or ToDelete die;
 // state ToAdd|Compressible. nextSerial is kept. (The caller empties the disk table.)

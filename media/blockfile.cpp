@@ -50,17 +50,19 @@ EncodedHeader encodeHeader(const char* sourcePath, uint16_t fileTime, uint16_t f
 // A path byte that no DOS path holds.
 bool isControl(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
 
-// Writes the block stored through unbuffered handles: -2 written, -1 failure.
+// Writes the block stored through unbuffered handles: -2 written, -1 failure, -3
+// failure before the block file was touched (the source or the block file could not be
+// opened).
 int16_t writeStored(const char* sourcePath, const char* blockPath, uint16_t fileTime,
                     uint16_t fileDate, int32_t offset, int32_t length, uint8_t* sourceBuffer,
                     size_t bufferSize) {
     dos::Handle source;
-    if (dos::openHandle(sourcePath, dos::OpenRead, &source) != 0) return -1;
+    if (dos::openHandle(sourcePath, dos::OpenRead, &source) != 0) return WriteUntouched;
     if (offset == 0) length = std::min(length, dos::handleLength(source));
     dos::Handle block;
     if (dos::createHandle(blockPath, dos::AttrNormal, &block) != 0) {
         dos::closeHandle(source);
-        return -1;
+        return WriteUntouched;
     }
     EncodedHeader header = encodeHeader(sourcePath, fileTime, fileDate, offset, length, 0);
     bool ok = dos::writeHandle(block, header.bytes, static_cast<uint32_t>(header.size)) ==
@@ -111,14 +113,14 @@ int16_t writeBlock(BlockFileIo& io, const char* sourcePath, const char* blockPat
                            sourceBuffer, bufferSize);
 
     dos::Stream source;
-    if (dos::streamOpen(&source, sourcePath, "rb") != 0) return -1;
+    if (dos::streamOpen(&source, sourcePath, "rb") != 0) return WriteUntouched;
     dos::streamSetBuffer(&source, sourceBuffer, bufferSize);
     if (offset == 0 && dos::streamSeek(&source, 0, dos::SeekEnd) == 0)
         length = std::min(length, dos::streamTell(&source));
     dos::Stream block;
     if (dos::streamOpen(&block, blockPath, "wb") != 0) {
         dos::streamClose(&source);
-        return -1;
+        return WriteUntouched;
     }
     dos::streamSetBuffer(&block, blockBuffer, bufferSize);
     EncodedHeader header = encodeHeader(sourcePath, fileTime, fileDate, offset, length, 1);
@@ -129,10 +131,12 @@ int16_t writeBlock(BlockFileIo& io, const char* sourcePath, const char* blockPat
                                  static_cast<uint32_t>(length));
         if (result == -2) {
             // Compression did not pay: the stored block replaces the partial stream.
+            // The partial stream was written, so a failure now is no longer "untouched".
             dos::streamClose(&block);
             dos::streamClose(&source);
-            return writeStored(sourcePath, blockPath, fileTime, fileDate, offset, length,
-                               sourceBuffer, bufferSize);
+            int16_t stored = writeStored(sourcePath, blockPath, fileTime, fileDate, offset,
+                                         length, sourceBuffer, bufferSize);
+            return stored == WriteUntouched ? -1 : stored;
         }
     }
     if (dos::streamClose(&block) != 0) result = -1;

@@ -59,12 +59,18 @@ struct BlockFileIo {
     int16_t compressionCutoff = 100;
 };
 
+// writeBlock's result when it failed before the block file was opened for writing:
+// the source or the block file could not be opened, and an old block file of that
+// name is exactly as it was.
+constexpr int16_t WriteUntouched = -3;
+
 // Writes one block of sourcePath as the block file blockPath (replacing any old one):
 // the header, then the bytes [offset, offset + length) of the source, compressed when
 // compress is nonzero and the cutoff allows it and compression pays, else stored.
 // Buffers: sourceBuffer for the file read, blockBuffer for the file written, each
 // bufferSize bytes. Result: >= 0 written compressed (the codec's percentage); -2
-// written stored; -1 failure (the block file may exist in part; the caller deletes it).
+// written stored; -1 failure after the block file was created or cut (it may exist in
+// part; the caller deletes it); WriteUntouched (-3) failure before that.
 int16_t writeBlock(BlockFileIo& io, const char* sourcePath, const char* blockPath,
                    uint16_t fileTime, uint16_t fileDate, int16_t compress, int32_t offset,
                    int32_t length, uint8_t* sourceBuffer, uint8_t* blockBuffer,

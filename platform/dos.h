@@ -95,6 +95,12 @@ bool driveMapped(int drive);
 // True when the drive is a virtual floppy drive.
 bool isFloppyDrive(int drive);
 
+// True when the existing directory the DOS path names is, on the host, the folder of
+// another mapped drive: the root folder of a fixed drive or the shelf of a virtual
+// floppy drive. A walk of one drive passes such a folder over, so that it never copies
+// another drive, or the backup disks themselves, through it.
+bool isOtherDriveFolder(const char* path);
+
 // The host folder of a drive's root (for a floppy: the inserted disk's folder, empty
 // when no disk is in). Empty for an unmapped drive. For messages and tests only.
 std::string driveHostRoot(int drive);

@@ -292,6 +292,17 @@ bool isFloppyDrive(int drive) {
     return entry != nullptr && entry->floppy;
 }
 
+bool isOtherDriveFolder(const char* path) {
+    Resolved resolved;
+    if (resolvePath(path, false, &resolved) != 0 || !resolved.exists) return false;
+    for (int drive = 0; drive < 26; ++drive) {
+        const DriveState& state = table.drives[drive];
+        if (state.mapped && drive != resolved.dos.drive && state.entry.folder == resolved.hostPath)
+            return true;
+    }
+    return false;
+}
+
 std::string driveHostRoot(int drive) {
     const DriveEntry* entry = driveEntry(drive);
     if (entry == nullptr) return std::string();

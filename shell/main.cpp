@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "catalog/catalogfile.h"
+#include "engine/logging.h"
 #include "platform/dos.h"
 #include "shell/application.h"
 #include "shell/menubar.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     catalog::backupCatalogFile(catalog, screen, first, shell::TransferBufferSize);
     catalog::loadCatalog(catalog, line.fileCapacity, line.dirCapacity, screen, first,
                          shell::TransferBufferSize);
-    screen.refreshStatusPanel();
+    engine::relogAllDrives(catalog, screen);
     shell::showMessage("", "Press <F1> At Any Time To View On-Disk Manual");
     const shell::MenuOperations operations = shell::programOperations(program);
     while (shell::runMenuBar(operations) != 0) {

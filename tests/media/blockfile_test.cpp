@@ -93,6 +93,21 @@ TEST_F(BlockFileTest, AnEmptyFileIsAHeaderOnly) {
     EXPECT_EQ(fs::file_size(root / "c" / "NEW"), 0u);
 }
 
+// A write that cannot open its source or create its block file says so apart from other
+// failures, and leaves an old block file of that name as it was: the backup run keeps
+// an old copy when it was not touched.
+TEST_F(BlockFileTest, AWriteThatCannotStartLeavesTheOldBlockUntouched) {
+    std::vector<uint8_t> data = textBytes(3000);
+    writeHostFile("DOC.TXT", data);
+    for (int16_t compress : {0, 1}) {
+        ASSERT_GE(write("C:\\DOC.TXT", "C:\\5", compress, 0, 4096), -2);
+        const std::vector<uint8_t> old = blockBytes("5");
+        EXPECT_EQ(write("C:\\GONE.TXT", "C:\\5", compress, 0, 4096), media::WriteUntouched);
+        EXPECT_EQ(write("C:\\DOC.TXT", "C:\\NODIR\\5", compress, 0, 4096), media::WriteUntouched);
+        EXPECT_EQ(blockBytes("5"), old) << compress;
+    }
+}
+
 TEST_F(BlockFileTest, ALaterBlockKeepsItsAskedLengthAndRestoresAtItsOffset) {
     std::vector<uint8_t> data = textBytes(409700);
     writeHostFile("BIG.DAT", data);

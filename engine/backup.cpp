@@ -1,0 +1,323 @@
+// backup.cpp - the backup run.
+#include "engine/backup.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalog/filespecs.h"
+#include "catalog/catalogfile.h"
+#include "catalog/tagging.h"
+#include "engine/newdisk.h"
+#include "engine/progress.h"
+#include "media/disklayout.h"
+#include "platform/dos.h"
+#include "platform/ui/keys.h"
+
+namespace engine {
+namespace {
+
+using catalog::BackedUp;
+using catalog::ToAdd;
+using catalog::ToDelete;
+
+constexpr uint8_t WorkAttr = 0x1F;
+// A disk must show this much free space, once prepared, to take a 300K block.
+constexpr int16_t LeastUsableK = 310;
+
+// What a step of the run tells the run: go on, or end it (Escape, an aborted device
+// error, a drive that cannot be searched).
+constexpr int16_t GoOn = 0;
+constexpr int16_t EndRun = -1;
+
+// One run's state besides the catalog.
+struct Run {
+    Workspace& work;
+    catalog::FileTable& files;
+    media::DiskTable& disks;
+    const catalog::SetupRecord& setup;
+    catalog::ScreenServices& screen;
+    int drive;                   // the destination drive
+    std::vector<bool> leftOut;   // by row: left out of the rest of the run
+    std::string firstLeftOut;    // the first left-out file's path
+    RunProgress progress;
+};
+
+std::string diskNumber(int16_t disk) { return std::to_string(disk + 1); }
+
+// A block the run still has to write: live, to add, not left out.
+bool toWrite(const Run& run, int16_t row) {
+    return run.files.blockOffsetK[row] != -1 && (run.files.state[row] & ToAdd) && !run.leftOut[row];
+}
+
+int32_t kToWrite(const Run& run) {
+    int32_t k = 0;
+    for (int16_t i = 0; i < run.files.count; ++i)
+        if (toWrite(run, i)) k += run.files.blockSizeK[i];
+    return k;
+}
+
+// The first block to write on the disk, or -1.
+int16_t nextToWrite(const Run& run, int16_t disk) {
+    for (int16_t i = 0; i < run.files.count; ++i)
+        if (run.files.diskIndex[i] == disk && toWrite(run, i)) return i;
+    return -1;
+}
+
+bool anyToWrite(const Run& run) { return kToWrite(run) > 0; }
+
+// The full path of the file a row belongs to.
+std::string sourcePath(const Run& run, int16_t row) {
+    std::string path = catalog::directoryPath(run.work.catalog.dirs, catalog::rowDirIndex(run.files, row));
+    if (path.empty() || path.back() != '\\') path += '\\';
+    return path += catalog::rowName(run.files, row);
+}
+
+// Escape waiting: the run ends. Other keys are dropped.
+bool escapePressed(Run& run) { return run.screen.pollKey() == ui::KeyEscape; }
+
+// Gives up a block for the rest of the run: it stays to be added for the next one.
+void leaveOut(Run& run, int16_t row, const std::string& path) {
+    run.leftOut[row] = true;
+    if (run.firstLeftOut.empty()) run.firstLeftOut = path;
+    run.progress.doneK += run.files.blockSizeK[row];
+}
+
+// The disk's free K once it is in the set, asking for a blank disk while it is not (a
+// disk beyond the set or marked for refresh). Sets *isNew when a disk was prepared.
+// -1 when the user ended the run.
+int16_t diskSpace(Run& run, int16_t disk, bool* isNew) {
+    *isNew = false;
+    int16_t free = media::getDiskFree(run.disks, disk);
+    while (free == -1) {
+        *isNew = true;
+        run.screen.releaseDriveMotor();
+        if (requestNewDisk(run.disks, disk, run.drive, run.setup.catalogName.c_str(), run.screen) != 0)
+            return -1;
+        run.screen.holdDriveMotor();
+        media::measureDisk(run.disks, disk, static_cast<int16_t>(run.drive));
+        free = media::getDiskFree(run.disks, disk);
+        if (free >= LeastUsableK) break;
+        run.screen.showMessage("Because MORVANTA Plus Splits Files Into 300K Blocks,",
+                               "All Backup Disks Must Be At Least 360K In Size");
+        run.screen.errorBox("Disk Is Too Small. Must Be At Least 360K");
+        free = -1;
+        media::setDiskFree(run.disks, disk, -1);
+    }
+    return free;
+}
+
+// Asks for the disk (unless it was just prepared) and checks that it is the right one.
+int16_t insertDisk(Run& run, int16_t disk, bool isNew) {
+    if (!isNew) {
+        run.screen.clearWorkArea();
+        run.screen.showMessage("", "Please Insert Requested Diskette Or Press <ESCAPE> To Exit");
+        run.screen.releaseDriveMotor();
+        const std::string prompt = "Please Insert Disk No " + diskNumber(disk) + " And Press <ENTER>";
+        if (run.screen.promptBox(prompt.c_str(), 1) != 0) return EndRun;
+    }
+    run.screen.showCentredLine(10, WorkAttr, ("Updating Backup Disk No " + diskNumber(disk)).c_str());
+    for (;;) {
+        const int16_t found = media::identifyDisk(disk, run.drive, run.setup.catalogName.c_str());
+        if (found == 0) break;
+        if (found == -2 || run.screen.hardwareErrorBox("Incorrect Disk") != 0) return EndRun;
+    }
+    run.screen.holdDriveMotor();
+    return GoOn;
+}
+
+// A block file's name read as the serial it stands for: decimal digits without a
+// leading zero (but "0"), within 32 bits; -1 for any other name.
+int32_t serialOfName(const char* name) {
+    if (name[0] == '\0' || (name[0] == '0' && name[1] != '\0')) return -1;
+    int64_t value = 0;
+    for (const char* p = name; *p; ++p) {
+        if (*p < '0' || *p > '9') return -1;
+        value = value * 10 + (*p - '0');
+        if (value > INT32_MAX) return -1;
+    }
+    return static_cast<int32_t>(value);
+}
+
+// Removes the files of the disk's numbered sub-directories that no live row of the disk
+// names (a run that was interrupted before its catalog was saved leaves such files, and
+// a restore from the disk alone would take them for blocks).
+void removeStrayFiles(Run& run, int16_t disk) {
+    std::set<std::pair<int, int32_t>> named;
+    for (int16_t i = 0; i < run.files.count; ++i)
+        if (run.files.blockOffsetK[i] != -1 && run.files.diskIndex[i] == disk && run.files.diskSubdir[i] >= 0)
+            named.insert({run.files.diskSubdir[i], run.files.blockSerial[i]});
+    for (int subdir = 0; subdir < media::MaxSubdirs; ++subdir) {
+        const std::string folder = media::driveRoot(run.drive) + std::to_string(subdir) + "\\";
+        std::vector<std::string> strays;
+        dos::FindData entry;
+        for (int found = dos::findFirst((folder + "*.*").c_str(), dos::AttrNormal, &entry); found == 0;
+             found = dos::findNext(&entry)) {
+            if (named.count({subdir, serialOfName(entry.name)}) == 0) strays.push_back(folder + entry.name);
+        }
+        for (const std::string& path : strays) dos::removeFile(path.c_str());
+    }
+}
+
+// Removes the block files of the disk's blocks marked for deletion.
+int16_t removeDeletedBlocks(Run& run, int16_t disk) {
+    for (int16_t row; (row = catalog::findBlockOnDisk(run.files, disk, ToDelete)) >= 0;) {
+        run.screen.showMessage("", "Removing Files From The Backup That Are No Longer Required");
+        run.screen.showCentredLine(14, WorkAttr, "Deleting Old Files");
+        if (escapePressed(run)) return EndRun;
+        const int16_t subdir = catalog::rowDiskSubdir(run.files, row);
+        const std::string path = media::blockFilePath(run.drive, subdir, catalog::rowBlockSerial(run.files, row));
+        run.screen.setHardwareAbort(0);
+        if (dos::removeFile(path.c_str()) != 0 && run.screen.hardwareAbort() != 0) return EndRun;
+        media::releaseSubdirSlot(run.disks, disk, subdir);
+        catalog::killBlock(run.files, row);
+        run.screen.refreshStatusPanel();
+    }
+    return GoOn;
+}
+
+// Whether the file is still the version that was logged: there, with the row's stamp.
+bool sourceAsLogged(const Run& run, int16_t row, const std::string& path) {
+    dos::FindData found;
+    return dos::findFirst(path.c_str(), dos::AttrHidden | dos::AttrSystem, &found) == 0 &&
+           found.stamp.time == catalog::rowFileTime(run.files, row) &&
+           found.stamp.date == catalog::rowFileDate(run.files, row);
+}
+
+// Writes one block of the disk. *diskFull is set when the disk has no sub-directory
+// with room: the block then goes back to the pool for a later disk.
+int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* diskFull) {
+    if (escapePressed(run)) return EndRun;
+    catalog::FileTable& files = run.files;
+    const std::string source = sourcePath(run, row);
+    run.screen.showCentredLine(14, WorkAttr, std::string(74, ' ').c_str());
+    run.screen.showCentredLine(14, WorkAttr, source.c_str());
+
+    const bool wasBackedUp = (files.state[row] & BackedUp) != 0;
+    if (!sourceAsLogged(run, row, source)) {
+        // Gone, unreadable or changed since logging: the next logging pass sees to it.
+        if (!wasBackedUp) catalog::markBlockUnwritten(files, row);
+        leaveOut(run, row, source);
+        return GoOn;
+    }
+    if (catalog::rowDiskSubdir(files, row) == -1) {
+        const int16_t subdir = *diskFull ? media::NoSubdir : media::takeSubdirSlot(run.disks, disk);
+        if (subdir == media::NoSubdir) {
+            *diskFull = true;
+            catalog::markBlockUnwritten(files, row);
+            return GoOn;
+        }
+        catalog::setDiskSubdir(files, row, subdir);
+    }
+    const int16_t subdir = catalog::rowDiskSubdir(files, row);
+    const std::string block = media::blockFilePath(run.drive, subdir, catalog::rowBlockSerial(files, row));
+    const bool compress = catalog::fileCompressed(run.setup.compressionSpecs, catalog::rowName(files, row)) &&
+                          catalog::rowIsCompressible(files, row);
+    run.screen.setHardwareAbort(0);
+    const int16_t result = media::writeBlock(
+        run.work.io, source.c_str(), block.c_str(), catalog::rowFileTime(files, row),
+        catalog::rowFileDate(files, row), compress ? 1 : 0,
+        int32_t{catalog::rowBlockOffsetK(files, row)} * 1024, int32_t{catalog::rowBlockSizeK(files, row)} * 1024,
+        run.work.sourceBuffer, run.work.blockBuffer, run.work.bufferSize);
+    if (result == media::WriteUntouched && wasBackedUp) {
+        // The old copy on the disk was not touched: it stays, and so does its place.
+        leaveOut(run, row, source);
+    } else if (result == media::WriteUntouched || result == -1) {
+        if (result == -1) dos::removeFile(block.c_str());
+        media::releaseSubdirSlot(run.disks, disk, subdir);
+        catalog::markBlockUnwritten(files, row);
+        leaveOut(run, row, source);
+    } else {
+        catalog::markBlockWritten(files, row);
+        clearArchiveAttribute(run.setup, source.c_str());
+        if (result == -2 && compress) catalog::clearCompressible(files, row);
+        run.progress.doneK += catalog::rowBlockSizeK(files, row);
+    }
+    run.screen.refreshStatusPanel();
+    showProgressRow(run.screen, run.progress, "Written");
+    const bool failed = result == media::WriteUntouched || result == -1;
+    return failed && run.screen.hardwareAbort() != 0 ? EndRun : GoOn;
+}
+
+// Writes the disk's blocks to add, filling it again from its measured free space
+// after each round, until none is left for it.
+int16_t writeBlocks(Run& run, int16_t disk) {
+    run.screen.showMessage("Files Are Being Added To The Backup Disk", "Press <ESCAPE> At Any Time To Abort");
+    showProgressRow(run.screen, run.progress, "Written");
+    bool diskFull = false;
+    while (nextToWrite(run, disk) >= 0) {
+        for (int16_t row; (row = nextToWrite(run, disk)) >= 0;)
+            if (writeOneBlock(run, disk, row, &diskFull) != GoOn) return EndRun;
+        if (diskFull) break;
+        media::measureDisk(run.disks, disk, static_cast<int16_t>(run.drive));
+        const int16_t free = catalog::assignBlocksToDisk(run.files, disk, media::getDiskFree(run.disks, disk),
+                                                         &run.leftOut);
+        media::setDiskFree(run.disks, disk, free);
+    }
+    return GoOn;
+}
+
+// One disk of the run: 0 to go on with the next disk, -1 to end the run.
+int16_t updateDisk(Run& run, int16_t disk) {
+    run.screen.allowDiskChange(true);
+    bool isNew = false;
+    int16_t free = diskSpace(run, disk, &isNew);
+    if (free < 0) return EndRun;
+    free = catalog::assignBlocksToDisk(run.files, disk, free, &run.leftOut);
+    media::setDiskFree(run.disks, disk, free);
+    if (nextToWrite(run, disk) < 0 && catalog::countBlocksOnDisk(run.files, disk, ToDelete) == 0) return GoOn;
+    if (insertDisk(run, disk, isNew) != GoOn) return EndRun;
+    run.screen.allowDiskChange(false);
+    removeStrayFiles(run, disk);
+    if (removeDeletedBlocks(run, disk) != GoOn || writeBlocks(run, disk) != GoOn) return EndRun;
+    if (run.setup.saveAfterEachDisk)
+        catalog::saveCatalog(run.work.catalog, run.work.startDrive, run.work.startDirectory, run.screen,
+                             run.work.sourceBuffer, run.work.bufferSize);
+    return GoOn;
+}
+
+// The disks in order, while there is work.
+int16_t visitDisks(Run& run) {
+    for (int16_t disk = 0; disk < media::MaxDisks; ++disk) {
+        if (!anyToWrite(run) && catalog::countBlocks(run.files, ToDelete) == 0) return 0;
+        if (updateDisk(run, disk) != GoOn) return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int16_t startBackup(Workspace& work) {
+    catalog::ScreenServices& screen = work.screen;
+    catalog::FileTable& files = work.catalog.files;
+    if (catalog::countBlocks(files, ToAdd) == 0) {
+        screen.errorBox("No Files To Backup");
+        return -1;
+    }
+    if (catalog::countBlocks(files, catalog::Query) != 0) {
+        screen.showMessage("", "It Is Advisable To Answer All Queries Before Starting A Backup");
+        if (screen.confirmBox("There Are Still Unanswered Queries") != 0) return -1;
+    }
+    Run run{work, files, work.catalog.disks, work.catalog.setup, screen, work.catalog.setup.destDrive,
+            std::vector<bool>(static_cast<size_t>(files.count), false), {}, {}};
+    run.progress.totalK = kToWrite(run);
+    const int16_t result = visitDisks(run);
+    screen.allowDiskChange(true);
+    if (!run.firstLeftOut.empty()) {
+        screen.showMessage("", run.firstLeftOut.c_str());
+        screen.errorBox("Some Files Could Not Be Backed Up");
+        screen.clearMessageLine();
+    }
+    return result;
+}
+
+void clearArchiveAttribute(const catalog::SetupRecord& setup, const char* path) {
+    if (setup.updateArchiveFlag == 0) return;
+    uint8_t attributes = 0;
+    if (dos::getAttributes(path, &attributes) == 0 && (attributes & dos::AttrArchive))
+        dos::setAttributes(path, static_cast<uint8_t>(attributes & ~dos::AttrArchive));
+}
+
+}  // namespace engine

@@ -1,0 +1,157 @@
+// logging.cpp - the logging pass over the source drives.
+#include "engine/logging.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "catalog/filespecs.h"
+#include "platform/dos.h"
+
+namespace engine {
+namespace {
+
+constexpr uint8_t WorkAttr = 0x1F;
+constexpr int DriveLetters = 26;
+
+// The drive number a stored path names by its first character (letter - 'A').
+int driveOf(const std::string& path) { return path.empty() ? -1 : path[0] - 'A'; }
+
+bool isSourceDrive(const catalog::SetupRecord& setup, int drive) {
+    const auto* first = setup.sourceDrives.data();
+    const auto* last = first + std::clamp<int16_t>(setup.sourceDriveCount, 0, catalog::MaxSourceDrives);
+    return std::find(first, last, drive) != last;
+}
+
+// The current directory of each drive as it was before a pass changed it; put back
+// with putBack().
+class CurrentDirectories {
+public:
+    // Remembers the drive's directory the first time it is about to change.
+    void remember(int drive) {
+        if (drive < 0 || drive >= DriveLetters || saved_[drive]) return;
+        std::string path;
+        if (dos::getCurrentDirectory(drive, &path) == 0) saved_[drive] = path;
+    }
+    void putBack() {
+        for (const auto& path : saved_)
+            if (path) dos::changeDirectory(path->c_str());
+    }
+
+private:
+    std::array<std::optional<std::string>, DriveLetters> saved_;
+};
+
+// The child's full path: the directory's path, a backslash unless it ends in one, the
+// name.
+std::string childPath(const std::string& path, const char* name) {
+    std::string child = path;
+    if (child.empty() || child.back() != '\\') child += '\\';
+    return child += name;
+}
+
+bool isDotEntry(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Records one listed file the specifications select.
+void recordFile(LogPass& pass, const std::string& path, int16_t dirIndex, const dos::FindData& entry) {
+    catalog::Catalog& cat = pass.catalog;
+    if (!catalog::fileSelected(cat.dirs, entry.name, dirIndex)) return;
+    const bool archive = cat.setup.updateArchiveFlag != 0 && (entry.attributes & dos::AttrArchive) != 0;
+    if (catalog::recordLoggedFile(cat.files, entry.name, dirIndex, entry.size, archive,
+                                  entry.stamp.time, entry.stamp.date) == -1) {
+        // Too large for the table: what it holds of the file stays as it is, seen.
+        catalog::markFileSeen(cat.files, entry.name, dirIndex);
+        if (pass.firstTooLarge.empty()) pass.firstTooLarge = childPath(path, entry.name);
+    }
+}
+
+}  // namespace
+
+void relogAllDrives(catalog::Catalog& catalog, catalog::ScreenServices& screen) {
+    pruneDirectories(catalog, screen);
+    catalog::markAllUnseen(catalog.files);
+    LogPass pass{catalog, screen, {}};
+    const catalog::SetupRecord& setup = catalog.setup;
+    for (int16_t i = 0; i < std::clamp<int16_t>(setup.sourceDriveCount, 0, catalog::MaxSourceDrives); ++i)
+        logDrive(pass, setup.sourceDrives[i]);
+    catalog::dropVanishedFiles(catalog.files);
+    if (!pass.firstTooLarge.empty()) {
+        screen.showMessage("", pass.firstTooLarge.c_str());
+        screen.errorBox("File Too Large To Backup");
+        screen.clearMessageLine();
+    }
+    screen.refreshStatusPanel();
+}
+
+void pruneDirectories(catalog::Catalog& catalog, catalog::ScreenServices& screen) {
+    screen.showMessage("", "Processing Data File");
+    CurrentDirectories directories;
+    catalog::DirectoryTable& dirs = catalog.dirs;
+    for (int16_t i = 0; i < catalog::directoryCount(dirs);) {
+        if (catalog::directoryHasFiles(catalog.files, i)) {
+            ++i;
+            continue;
+        }
+        const std::string& path = catalog::directoryPath(dirs, i);
+        const int drive = driveOf(path);
+        if (isSourceDrive(catalog.setup, drive)) {
+            directories.remember(drive);
+            if (dos::changeDirectory(path.c_str()) == 0) {
+                ++i;
+                continue;
+            }
+        }
+        catalog::renumberDirectories(catalog.files, i);
+        catalog::removeDirectory(dirs, i);  // the next entry moves into i
+    }
+    directories.putBack();
+    screen.clearMessageLine();
+}
+
+void logDrive(LogPass& pass, int16_t drive) {
+    pass.screen.showMessage("", "Logging On: Please Wait");
+    pass.screen.showCentredLine(12, WorkAttr, "Now Logging Directory:");
+    const int startDrive = dos::currentDrive();
+    CurrentDirectories directories;
+    directories.remember(startDrive);
+    directories.remember(drive);
+    if (dos::setCurrentDrive(drive) == 0) dos::changeDirectory("\\");
+    const char root[] = {static_cast<char>('A' + drive), ':', '\\', '\0'};
+    logDirectoryTree(pass, root);
+    dos::setCurrentDrive(startDrive);
+    directories.putBack();
+    pass.screen.clearWorkArea();
+    pass.screen.clearMessageLine();
+}
+
+int16_t logDirectoryTree(LogPass& pass, const std::string& path) {
+    if (dos::changeDirectory(path.c_str()) != 0) return -1;
+    pass.screen.showCentredLine(14, WorkAttr, std::string(63, ' ').c_str());
+    pass.screen.showCentredLine(14, WorkAttr, path.c_str());
+    const int16_t dirIndex = catalog::addDirectory(pass.catalog.dirs, path);
+    if (dirIndex < 0) return -1;
+
+    const uint8_t mask = dos::AttrDirectory | (pass.catalog.setup.backupHiddenFiles ? dos::AttrHidden : 0);
+    dos::FindData entry;
+    int found = dos::findFirst("*.*", mask, &entry);
+    if (found != 0) return -1;
+    while (found == 0) {
+        if (entry.attributes & dos::AttrDirectory) {
+            if (!isDotEntry(entry.name)) {
+                const std::string child = childPath(path, entry.name);
+                if (!dos::isOtherDriveFolder(child.c_str())) {
+                    logDirectoryTree(pass, child);
+                    dos::changeDirectory(path.c_str());
+                }
+            }
+        } else {
+            recordFile(pass, path, dirIndex, entry);
+        }
+        found = dos::findNext(&entry);
+    }
+    return static_cast<int16_t>(found);
+}
+
+}  // namespace engine
