@@ -13,13 +13,14 @@ run_to_exit() {
 hex() { od -An -v -tx1 "$1" | tr -d ' \n'; }
 bytes() { printf "$(sed 's/../\\x&/g' <<<"$1")"; }
 
-# Magic, version 101, the default setup record, no disks, the two global entries, no
-# directories, no rows, nextSerial 0.
-empty=5441524e5749434b2e444154650001000200000001000000a00f2c0101000000
-empty+=000000000000020003002a2e2a010005002a2e42414b00000000000000000000
+# Magic, version 101, the default setup record, no disks, the two global entries.
+setup=5441524e5749434b2e444154650001000200000001000000a00f2c0101000000
+setup+=000000000000020003002a2e2a010005002a2e42414b0000
+# The empty drive C: logged: one directory C:\ with no local list, no rows, nextSerial 0.
+empty=${setup}0100030043.3a5c0000000000000000
 run_to_exit "first run"
 [ -e "$tmp/work/TARNWICK.BAK" ] && fail "a .BAK was made although there was no catalog"
-[ "$(hex "$tmp/work/TARNWICK.DAT")" = "$empty" ] || fail "empty catalog bytes: $(hex "$tmp/work/TARNWICK.DAT")"
+[ "$(hex "$tmp/work/TARNWICK.DAT")" = "${empty//./}" ] || fail "empty catalog bytes: $(hex "$tmp/work/TARNWICK.DAT")"
 ls "$tmp/work" | grep -q '\$\$\$' && fail "a temporary file was left beside the catalog"
 
 run_to_exit "second run"
@@ -41,7 +42,7 @@ refused "catalog cut short" "The Data File Ends Too Early"
 [ "$(stat -c %s "$tmp/work/TARNWICK.DAT")" = 40 ] || fail "the damaged catalog was overwritten"
 
 # One directory C:\ and one row whose dirIndex (5) is beyond it.
-bad=${empty%0000000000000000}                           # up to the directory count
+bad=$setup                                              # up to the directory count
 bad+=0100030043.3a5c0000                                # one directory C:\ with no local list
 bad+=010000000000                                       # one row, nextSerial 0
 bad+=05412e54585400000100050000000000ffffff030000000000  # A.TXT, dirIndex 5

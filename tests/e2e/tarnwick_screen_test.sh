@@ -54,13 +54,14 @@ wait_for "Re-Log Disk(s)"
 [[ "$(row 1)" == *"┌────────────────┐"* ]] || fail "Utilities pull-down frame"
 keys Escape
 keys Escape
-# An operation not in the program yet: error box, then the pull-down again.
+# Start Backup with nothing to add (drive C: is empty): error box, then the pull-down
+# again.
 keys Enter Enter
-wait_for "Not Available Yet"
+wait_for "No Files To Backup"
 wait_for "E R R O R"
 answer_box Space
 wait_for "Start Backup"
-screen | grep -qF "Not Available Yet" && fail "the error box did not close"
+screen | grep -qF "No Files To Backup" && fail "the error box did not close"
 # Ctrl-C is only a key.
 keys C-c
 sleep 0.3
