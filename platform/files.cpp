@@ -56,8 +56,12 @@ int removeFile(const char* path) {
     if (checkDriveWritable(where.dos.drive, where.root) != 0) return -1;
     int result = retryCritical(where.dos.drive, [&] { return unlink(where.hostPath.c_str()); });
     int err = errno;
-    forgetFolderCache();
-    noteDriveChanged(where.dos.drive);
+    forgetFolderCache(where.hostDir);
+    if (result == 0 && isFloppyDrive(where.dos.drive))
+        floppyNoteEntry(where.dos.drive, where.root, where.hostDir, false,
+                        static_cast<uint64_t>(where.info.st_size));
+    else
+        noteDriveChanged(where.dos.drive);
     return finishChange(result, err);
 }
 
@@ -96,7 +100,8 @@ int renameFile(const char* from, const char* to) {
         return rename(source.hostPath.c_str(), destination.c_str());
     });
     int err = errno;
-    forgetFolderCache();
+    forgetFolderCache(source.hostDir);
+    forgetFolderCache(target.hostDir);
     noteDriveChanged(drive);
     return finishChange(result, err);
 }
@@ -116,7 +121,7 @@ int makeDirectory(const char* path) {
     if (result == 0) {
         noteNewEntry(where.hostDir, where.hostName);
     } else {
-        forgetFolderCache();
+        forgetFolderCache(where.hostDir);
     }
     noteDriveChanged(drive);
     return finishChange(result, err);
@@ -137,7 +142,8 @@ int removeDirectory(const char* path) {
     if (checkDriveWritable(drive, where.root) != 0) return -1;
     int result = retryCritical(drive, [&] { return rmdir(where.hostPath.c_str()); });
     int err = errno;
-    forgetFolderCache();
+    forgetFolderCache(where.hostDir);
+    forgetFolderCache(where.hostPath);
     noteDriveChanged(drive);
     return finishChange(result, err);
 }
@@ -169,7 +175,7 @@ int deleteAllFiles() {
             continue;
         if (retryCritical(drive, [&] { return unlink(host.c_str()); }) == 0) ++deleted;
     }
-    forgetFolderCache();
+    forgetFolderCache(here.hostPath);
     noteDriveChanged(drive);
     setLastError(0);
     return deleted;

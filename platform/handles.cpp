@@ -137,7 +137,14 @@ int createHandle(const char* path, uint8_t attributes, Handle* handle) {
     int flags = O_RDWR | O_CREAT | (where.exists ? O_TRUNC : O_EXCL);
     int fd = openHost(where, flags, mode);
     int err = errno;
-    noteDriveChanged(drive);
+    if (fd < 0) {
+        noteDriveChanged(drive);
+    } else if (isFloppyDrive(drive)) {
+        if (where.exists)
+            floppyNoteResize(drive, where.root, static_cast<uint64_t>(where.info.st_size), 0);
+        else
+            floppyNoteEntry(drive, where.root, where.hostDir, true, 0);
+    }
     if (fd >= 0 && !where.exists) noteNewEntry(where.hostDir, where.hostName);
     if (fd < 0 || settle(fd) < 0) {
         setLastError(dosErrorOf(fd < 0 ? err : errno));
@@ -191,6 +198,8 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
     }
     if (checkFileWritable(file) != 0) return -1;
     uint64_t allowed = count;
+    int64_t floppySize = -1;  // a floppy file's size before the write
+    uint64_t floppyPosition = 0;
     if (isFloppyDrive(file->drive)) {
         // A floppy takes only what its clusters have room for: a full disk writes short.
         struct stat info;
@@ -201,6 +210,8 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
         }
         uint64_t size = static_cast<uint64_t>(info.st_size);
         uint64_t pos = static_cast<uint64_t>(position);
+        floppySize = info.st_size;
+        floppyPosition = pos;
         if (pos + count > size) {
             uint64_t limit = size + floppyRoomToGrow(file->drive, size);
             allowed = limit > pos ? std::min<uint64_t>(count, limit - pos) : 0;
@@ -229,7 +240,8 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
         done += static_cast<uint64_t>(n);
     }
     if (done > 0) markWritten(file);
-    if (isFloppyDrive(file->drive)) floppyInvalidate(file->drive);
+    if (floppySize >= 0 && floppyPosition + done > static_cast<uint64_t>(floppySize))
+        floppyNoteResize(file->drive, file->disk, static_cast<uint64_t>(floppySize), floppyPosition + done);
     setLastError(0);
     return static_cast<int32_t>(done);
 }
@@ -287,7 +299,9 @@ int truncateHandle(Handle handle) {
         return -1;
     }
     markWritten(file);
-    if (isFloppyDrive(file->drive)) floppyInvalidate(file->drive);
+    if (isFloppyDrive(file->drive))
+        floppyNoteResize(file->drive, file->disk, static_cast<uint64_t>(info.st_size),
+                         static_cast<uint64_t>(position));
     setLastError(0);
     return 0;
 }
@@ -347,10 +361,7 @@ int closeHandle(Handle handle) {
         result = -1;
         err = errno;
     }
-    int drive = file->drive;
-    bool written = file->written;
     *file = OpenFile();
-    if (written && isFloppyDrive(drive)) floppyInvalidate(drive);
     setLastError(result == 0 ? 0 : dosErrorOf(err));
     return result;
 }

@@ -64,6 +64,15 @@ std::string floppyDiskRoot(int drive);
 // 0, or -1 when no disk is in.
 int floppyDiskFree(int drive, DiskFree* info);
 
+// A file on the disk whose host folder is diskRoot grew or shrank through the platform
+// from oldSize to newSize bytes: the kept measure of the drive's disk follows.
+void floppyNoteResize(int drive, const std::string& diskRoot, uint64_t oldSize, uint64_t newSize);
+
+// A file was created (added) in, or deleted (removedSize bytes) from, the host folder
+// hostDir of the disk whose host folder is diskRoot: the kept measure follows.
+void floppyNoteEntry(int drive, const std::string& diskRoot, const std::string& hostDir, bool added,
+                     uint64_t removedSize);
+
 // ---- Critical errors (critical.cpp) -------------------------------------------------
 
 // Puts a critical error (CritNotReady, ...) for a drive (-1: a device) to the
@@ -140,8 +149,11 @@ int listFolder(const std::string& hostDir, std::vector<FolderEntry>* entries);
 // -1 none does, -2 the folder cannot be read (errno set).
 int lookupName(const std::string& hostDir, const std::string& dosName, std::string* hostName);
 
-// Forgets the cached listing (after the platform removed or renamed an entry).
+// Forgets every kept folder listing, or the one of a host folder (after the platform
+// removed or renamed an entry in it: two changes may fall within the folder's time
+// stamp resolution).
 void forgetFolderCache();
+void forgetFolderCache(const std::string& hostDir);
 
 // Records an entry the platform just made in a host folder under its own DOS name, a
 // name that no entry of the folder showed (so no other entry's DOS name changes).

@@ -9,8 +9,9 @@
 // later name is mangled instead; a mangled name that is taken is hashed again with a
 // salt (1, 2, ...) until it is free. Since upper-case letters sort before lower-case
 // ones, a host name that is exactly the upper-case DOS name always keeps it, which is
-// the fast path of lookupName. The last folder listed is kept, checked against the
-// folder's inode and modification time on every use.
+// the fast path of lookupName. The last few folders listed are kept (a backup goes
+// back and forth between a source folder and a disk's folders), each checked against
+// the folder's inode and modification time on every use.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -28,6 +29,7 @@ namespace {
 
 struct FolderCache {
     bool valid = false;
+    uint64_t lastUse = 0;  // for dropping the least recently used listing
     std::string dir;
     dev_t device = 0;
     ino_t inode = 0;
@@ -36,7 +38,17 @@ struct FolderCache {
     std::unordered_map<std::string, std::string> byDos;  // DOS name -> host name
 };
 
-FolderCache cache;
+// The listings kept; the least recently used one makes room for a new folder.
+constexpr size_t CachedFolders = 16;
+std::vector<FolderCache> caches(CachedFolders);
+uint64_t useClock = 0;
+
+// The kept listing of the folder, valid or not; nullptr when there is none.
+FolderCache* keptListing(const std::string& hostDir) {
+    for (FolderCache& cache : caches)
+        if (cache.valid && cache.dir == hostDir) return &cache;
+    return nullptr;
+}
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -53,7 +65,7 @@ uint32_t nameHash(const std::string& name, unsigned salt) {
 }
 
 // Lists the folder into the cache (which it replaces). 0, or -1 with errno set.
-int scanFolder(const std::string& hostDir, const struct stat& folderInfo) {
+int scanFolder(FolderCache& cache, const std::string& hostDir, const struct stat& folderInfo) {
     cache.valid = false;
     DIR* dir = opendir(hostDir.c_str());
     if (dir == nullptr) return -1;
@@ -105,19 +117,27 @@ int scanFolder(const std::string& hostDir, const struct stat& folderInfo) {
     return 0;
 }
 
-// Makes the cache hold the folder's current listing. 0, or -1 with errno set.
-int cacheFolder(const std::string& hostDir) {
+// The folder's current listing, from the kept ones or listed afresh into the least
+// recently used place. The listing, or nullptr with errno set.
+const FolderCache* cacheFolder(const std::string& hostDir) {
     struct stat info;
-    if (stat(hostDir.c_str(), &info) != 0) return -1;
+    if (stat(hostDir.c_str(), &info) != 0) return nullptr;
     if (!S_ISDIR(info.st_mode)) {
         errno = ENOTDIR;
-        return -1;
+        return nullptr;
     }
-    if (cache.valid && cache.dir == hostDir && cache.device == info.st_dev &&
-        cache.inode == info.st_ino && cache.modified.tv_sec == info.st_mtim.tv_sec &&
-        cache.modified.tv_nsec == info.st_mtim.tv_nsec)
-        return 0;
-    return scanFolder(hostDir, info);
+    FolderCache* cache = keptListing(hostDir);
+    if (cache == nullptr) {
+        cache = &*std::min_element(caches.begin(), caches.end(), [](const FolderCache& a, const FolderCache& b) {
+            return a.valid != b.valid ? !a.valid : a.lastUse < b.lastUse;
+        });
+    }
+    cache->lastUse = ++useClock;
+    if (cache->valid && cache->dir == hostDir && cache->device == info.st_dev &&
+        cache->inode == info.st_ino && cache->modified.tv_sec == info.st_mtim.tv_sec &&
+        cache->modified.tv_nsec == info.st_mtim.tv_nsec)
+        return cache;
+    return scanFolder(*cache, hostDir, info) == 0 ? cache : nullptr;
 }
 
 }  // namespace
@@ -188,8 +208,9 @@ std::string mangledName(const std::string& hostName, unsigned salt) {
 }
 
 int listFolder(const std::string& hostDir, std::vector<FolderEntry>* entries) {
-    if (cacheFolder(hostDir) != 0) return -1;
-    *entries = cache.entries;
+    const FolderCache* cache = cacheFolder(hostDir);
+    if (cache == nullptr) return -1;
+    *entries = cache->entries;
     return 0;
 }
 
@@ -201,29 +222,37 @@ int lookupName(const std::string& hostDir, const std::string& dosName, std::stri
             return 0;
         }
     }
-    if (cacheFolder(hostDir) != 0) return -2;
-    auto found = cache.byDos.find(dosName);
-    if (found == cache.byDos.end()) return -1;
+    const FolderCache* cache = cacheFolder(hostDir);
+    if (cache == nullptr) return -2;
+    auto found = cache->byDos.find(dosName);
+    if (found == cache->byDos.end()) return -1;
     *hostName = found->second;
     return 0;
 }
 
-void forgetFolderCache() { cache.valid = false; }
+void forgetFolderCache() {
+    for (FolderCache& cache : caches) cache.valid = false;
+}
+
+void forgetFolderCache(const std::string& hostDir) {
+    if (FolderCache* cache = keptListing(hostDir)) cache->valid = false;
+}
 
 void noteNewEntry(const std::string& hostDir, const std::string& name) {
-    if (!cache.valid || cache.dir != hostDir) return;
+    FolderCache* cache = keptListing(hostDir);
+    if (cache == nullptr) return;
     // A name that no entry showed takes nothing from anyone: the rest stays as it is.
     struct stat info;
-    if (stat(hostDir.c_str(), &info) != 0 || cache.byDos.count(name) != 0) {
-        cache.valid = false;
+    if (stat(hostDir.c_str(), &info) != 0 || cache->byDos.count(name) != 0) {
+        cache->valid = false;
         return;
     }
     FolderEntry entry{name, name};
-    auto at = std::lower_bound(cache.entries.begin(), cache.entries.end(), entry,
+    auto at = std::lower_bound(cache->entries.begin(), cache->entries.end(), entry,
                                [](const FolderEntry& a, const FolderEntry& b) { return a.host < b.host; });
-    cache.entries.insert(at, entry);
-    cache.byDos.emplace(name, name);
-    cache.modified = info.st_mtim;
+    cache->entries.insert(at, entry);
+    cache->byDos.emplace(name, name);
+    cache->modified = info.st_mtim;
 }
 
 }  // namespace dos

@@ -5,12 +5,16 @@
 // ("inserted NAME") and every disk's format, write protection and volume label
 // ("disk NAME FORMAT PROTECT LABEL..."). A disk folder without a record line is an
 // unprotected, unlabelled disk of the drive's default format, so a folder copied onto
-// the shelf by hand is a disk too.
+// the shelf by hand is a disk too. The record is read again whenever the file was
+// replaced (by this program or another, such as the disk tool).
 //
-// Free space is measured afresh on every question by walking the disk folder: every
-// file takes whole clusters, every sub-directory one cluster per cluster's worth of
-// 32-byte entries ("." and ".." included, at least one), the root directory a fixed
-// number of entries (the volume label is one of them) and no clusters.
+// Free space is measured by walking the disk folder: every file takes whole clusters,
+// every sub-directory one cluster per cluster's worth of 32-byte entries ("." and ".."
+// included, at least one), the root directory a fixed number of entries (the volume
+// label is one of them) and no clusters. The measure of the inserted disk is kept per
+// drive: a file that grows or shrinks through the platform adjusts it
+// (floppyNoteResize); any other change made through the platform, another disk in the
+// drive, or floppyInvalidate (a change made on the host) has it measured afresh.
 #include "platform/shelf.h"
 
 #include <dirent.h>
@@ -18,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -93,7 +98,8 @@ bool validDiskName(const std::string& name) {
            name.find_first_of(" \t\n") == std::string::npos;
 }
 
-ShelfRecord readRecord(const std::string& shelf) {
+// Reads the record file of a shelf (a missing or unreadable file is an empty record).
+ShelfRecord parseRecord(const std::string& shelf) {
     ShelfRecord record;
     std::ifstream in(shelf + "/" + RecordName);
     std::string line;
@@ -116,6 +122,30 @@ ShelfRecord readRecord(const std::string& shelf) {
     return record;
 }
 
+// The record as last read, with what identifies that version of the file: every
+// writer replaces the file (a new inode), so the same inode, size and time mean the
+// same record. Asked for at every change on a floppy drive.
+struct ReadRecord {
+    std::string shelf;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    struct timespec modified = {};
+    ShelfRecord record;
+};
+ReadRecord lastRead;
+
+ShelfRecord readRecord(const std::string& shelf) {
+    struct stat info;
+    if (stat((shelf + "/" + RecordName).c_str(), &info) != 0) return parseRecord(shelf);
+    if (lastRead.shelf != shelf || lastRead.device != info.st_dev || lastRead.inode != info.st_ino ||
+        lastRead.size != info.st_size || lastRead.modified.tv_sec != info.st_mtim.tv_sec ||
+        lastRead.modified.tv_nsec != info.st_mtim.tv_nsec) {
+        lastRead = ReadRecord{shelf, info.st_dev, info.st_ino, info.st_size, info.st_mtim, parseRecord(shelf)};
+    }
+    return lastRead.record;
+}
+
 // Writes the record beside the disks (a new file renamed over the old). 0 or -1.
 int writeRecord(const std::string& shelf, const ShelfRecord& record) {
     std::string path = shelf + "/" + RecordName;
@@ -128,6 +158,7 @@ int writeRecord(const std::string& shelf, const ShelfRecord& record) {
                 << (disk.writeProtected ? 1 : 0) << " " << disk.label << "\n";
         if (!out.flush()) return -1;
     }
+    lastRead.shelf.clear();
     return std::rename(temp.c_str(), path.c_str()) == 0 ? 0 : -1;
 }
 
@@ -199,9 +230,33 @@ int insertedDisk(int drive, Inserted* out) {
     return out->format != nullptr ? 0 : -1;
 }
 
-uint64_t freeClusters(const std::string& root, const FloppyFormat& format) {
-    uint64_t used = usedClusters(root, format);
+uint64_t freeOf(uint64_t used, const FloppyFormat& format) {
     return used >= format.totalClusters ? 0 : format.totalClusters - used;
+}
+
+uint64_t freeClusters(const std::string& root, const FloppyFormat& format) {
+    return freeOf(usedClusters(root, format), format);
+}
+
+// The clusters in use on the disk in a floppy drive, as last measured.
+struct Measure {
+    bool valid = false;
+    std::string root;
+    int formatK = 0;
+    uint64_t used = 0;
+};
+std::array<Measure, 26> measures;
+
+// The free clusters of the inserted disk, from the kept measure while it holds.
+uint64_t freeOnDisk(int drive, const Inserted& disk) {
+    Measure& measure = measures[static_cast<size_t>(drive)];
+    if (!measure.valid || measure.root != disk.root || measure.formatK != disk.format->sizeK) {
+        measure.root = disk.root;
+        measure.formatK = disk.format->sizeK;
+        measure.used = usedClusters(disk.root, *disk.format);
+        measure.valid = true;
+    }
+    return freeOf(measure.used, *disk.format);
 }
 
 uint32_t freeKOf(const std::string& root, const FloppyFormat& format) {
@@ -338,7 +393,7 @@ std::string floppyDiskRoot(int drive) {
 int floppyDiskFree(int drive, DiskFree* info) {
     Inserted disk;
     if (insertedDisk(drive, &disk) != 0) return -1;
-    info->availableClusters = static_cast<uint32_t>(freeClusters(disk.root, *disk.format));
+    info->availableClusters = static_cast<uint32_t>(freeOnDisk(drive, disk));
     info->totalClusters = disk.format->totalClusters;
     info->bytesPerSector = 512;
     info->sectorsPerCluster = disk.format->bytesPerCluster / 512;
@@ -356,7 +411,7 @@ uint64_t floppyRoomToGrow(int drive, uint64_t oldSize) {
     if (insertedDisk(drive, &disk) != 0) return 0;
     uint32_t cluster = disk.format->bytesPerCluster;
     uint64_t slack = clustersFor(oldSize, cluster) * cluster - oldSize;
-    return slack + freeClusters(disk.root, *disk.format) * cluster;
+    return slack + freeOnDisk(drive, disk) * cluster;
 }
 
 int floppyRoomForEntry(int drive, const std::string& hostDirectory, bool isDirectory) {
@@ -372,11 +427,46 @@ int floppyRoomForEntry(int drive, const std::string& hostDirectory, bool isDirec
         needed += directoryClusters(entries + 3, format.bytesPerCluster) -
                   directoryClusters(entries + 2, format.bytesPerCluster);
     }
-    return freeClusters(disk.root, format) >= needed ? 0 : -1;
+    return freeOnDisk(drive, disk) >= needed ? 0 : -1;
 }
 
-void floppyInvalidate(int) {
-    // Nothing is cached: every question measures the disk afresh.
+void floppyNoteResize(int drive, const std::string& diskRoot, uint64_t oldSize, uint64_t newSize) {
+    if (drive < 0 || drive >= 26) return;
+    Measure& measure = measures[static_cast<size_t>(drive)];
+    const FloppyFormat* format = floppyFormat(measure.formatK);
+    if (!measure.valid || measure.root != diskRoot || format == nullptr) return;
+    const uint64_t before = clustersFor(oldSize, format->bytesPerCluster);
+    const uint64_t after = clustersFor(newSize, format->bytesPerCluster);
+    if (after < before && measure.used < before - after) {
+        measure.valid = false;  // cannot be: measure again
+        return;
+    }
+    measure.used = measure.used + after - before;
+}
+
+void floppyNoteEntry(int drive, const std::string& diskRoot, const std::string& hostDir, bool added,
+                     uint64_t removedSize) {
+    if (drive < 0 || drive >= 26) return;
+    Measure& measure = measures[static_cast<size_t>(drive)];
+    const FloppyFormat* format = floppyFormat(measure.formatK);
+    if (!measure.valid || measure.root != diskRoot || format == nullptr) return;
+    int64_t change = -static_cast<int64_t>(clustersFor(removedSize, format->bytesPerCluster));
+    if (trimmedFolder(hostDir) != trimmedFolder(diskRoot)) {
+        // A sub-directory takes clusters for its entries ("." and ".." included).
+        const uint64_t now = folderNames(hostDir).size() + 2;
+        const uint64_t before = added ? now - 1 : now + 1;
+        change += static_cast<int64_t>(directoryClusters(now, format->bytesPerCluster)) -
+                  static_cast<int64_t>(directoryClusters(before, format->bytesPerCluster));
+    }
+    if (change < 0 && measure.used < static_cast<uint64_t>(-change)) {
+        measure.valid = false;  // cannot be: measure again
+        return;
+    }
+    measure.used = static_cast<uint64_t>(static_cast<int64_t>(measure.used) + change);
+}
+
+void floppyInvalidate(int drive) {
+    if (drive >= 0 && drive < 26) measures[static_cast<size_t>(drive)].valid = false;
 }
 
 }  // namespace dos
