@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -91,6 +92,43 @@ TEST_F(ShelfTest, AWriteThatOverflowsComesBackShortAndLeavesTheDiskConsistent) {
     // Freeing the file gives the whole disk back.
     ASSERT_EQ(dos::removeFile("A:\\BIG"), 0);
     EXPECT_EQ(freeK(), 354u);
+}
+
+// The free space is kept between questions and followed through the platform's own
+// changes: after any mix of creations, writes, cuts, deletions and new directories it
+// equals a fresh measure of the disk (one asked for after floppyInvalidate).
+TEST_F(ShelfTest, KeptFreeSpaceFollowsEveryChangeAsAFreshMeasureWould) {
+    for (int formatK : {720, 1440}) {
+        newDisk(formatK);
+        std::mt19937 random(static_cast<unsigned>(formatK));
+        ASSERT_EQ(dos::makeDirectory("A:\\0"), 0);
+        for (int step = 0; step < 400; ++step) {
+            const std::string path = std::string(random() % 3 == 0 ? "A:\\" : "A:\\0\\") + "F" +
+                                     std::to_string(random() % 40);
+            switch (random() % 5) {
+                case 0: writeFile(path.c_str(), static_cast<uint32_t>(random() % 9000)); break;
+                case 1: dos::removeFile(path.c_str()); break;
+                case 2: {  // grow or cut an existing file through a handle
+                    dos::Handle handle;
+                    if (dos::openHandle(path.c_str(), dos::OpenReadWrite, &handle) != 0) break;
+                    dos::seekHandle(handle, static_cast<int32_t>(random() % 6000), dos::SeekSet);
+                    if (random() % 2) {
+                        dos::truncateHandle(handle);
+                    } else {
+                        std::vector<char> data(random() % 3000, 'y');
+                        dos::writeHandle(handle, data.data(), static_cast<uint32_t>(data.size()));
+                    }
+                    dos::closeHandle(handle);
+                    break;
+                }
+                case 3: dos::makeDirectory(("A:\\D" + std::to_string(random() % 8)).c_str()); break;
+                default: writeFile(("A:\\0\\N" + std::to_string(step)).c_str(), 100); break;
+            }
+            const uint32_t kept = freeK();
+            dos::floppyInvalidate(DriveA);
+            ASSERT_EQ(kept, freeK()) << "format " << formatK << ", step " << step << ": " << path;
+        }
+    }
 }
 
 TEST_F(ShelfTest, TheRootDirectoryHoldsAFixedNumberOfEntries) {
