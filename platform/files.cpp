@@ -120,10 +120,11 @@ int makeDirectory(const char* path) {
     int err = errno;
     if (result == 0) {
         noteNewEntry(where.hostDir, where.hostName);
+        if (isFloppyDrive(drive)) floppyNoteEntry(drive, where.root, where.hostDir, true, 0, where.hostPath);
     } else {
         forgetFolderCache(where.hostDir);
+        noteDriveChanged(drive);
     }
-    noteDriveChanged(drive);
     return finishChange(result, err);
 }
 

@@ -69,9 +69,10 @@ int floppyDiskFree(int drive, DiskFree* info);
 void floppyNoteResize(int drive, const std::string& diskRoot, uint64_t oldSize, uint64_t newSize);
 
 // A file was created (added) in, or deleted (removedSize bytes) from, the host folder
-// hostDir of the disk whose host folder is diskRoot: the kept measure follows.
+// hostDir of the disk whose host folder is diskRoot, or a directory was made there
+// (added, newDirectory its host path): the kept measure follows.
 void floppyNoteEntry(int drive, const std::string& diskRoot, const std::string& hostDir, bool added,
-                     uint64_t removedSize);
+                     uint64_t removedSize, const std::string& newDirectory = std::string());
 
 // ---- Critical errors (critical.cpp) -------------------------------------------------
 

@@ -26,6 +26,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/internal.h"
@@ -239,13 +240,26 @@ uint64_t freeClusters(const std::string& root, const FloppyFormat& format) {
 }
 
 // The clusters in use on the disk in a floppy drive, as last measured.
+// The number of entries of each of its folders asked about so far ("." and ".." not
+// counted), kept with it.
 struct Measure {
     bool valid = false;
     std::string root;
     int formatK = 0;
     uint64_t used = 0;
+    std::map<std::string, uint64_t> entries;  // by host folder
 };
 std::array<Measure, 26> measures;
+
+// The entries of a host folder of the measured disk, from the measure when it knows.
+uint64_t entryCount(Measure& measure, const std::string& hostDir) {
+    const std::string folder = trimmedFolder(hostDir);
+    auto known = measure.entries.find(folder);
+    if (known != measure.entries.end()) return known->second;
+    const uint64_t count = folderNames(folder).size();
+    measure.entries[folder] = count;
+    return count;
+}
 
 // The free clusters of the inserted disk, from the kept measure while it holds.
 uint64_t freeOnDisk(int drive, const Inserted& disk) {
@@ -254,6 +268,7 @@ uint64_t freeOnDisk(int drive, const Inserted& disk) {
         measure.root = disk.root;
         measure.formatK = disk.format->sizeK;
         measure.used = usedClusters(disk.root, *disk.format);
+        measure.entries.clear();
         measure.valid = true;
     }
     return freeOf(measure.used, *disk.format);
@@ -418,7 +433,8 @@ int floppyRoomForEntry(int drive, const std::string& hostDirectory, bool isDirec
     Inserted disk;
     if (insertedDisk(drive, &disk) != 0) return -1;
     const FloppyFormat& format = *disk.format;
-    uint64_t entries = folderNames(hostDirectory).size();
+    const uint64_t free = freeOnDisk(drive, disk);
+    const uint64_t entries = entryCount(measures[static_cast<size_t>(drive)], hostDirectory);
     uint64_t needed = isDirectory ? 1 : 0;  // the new directory's own first cluster
     if (trimmedFolder(hostDirectory) == trimmedFolder(disk.root)) {
         uint64_t rootUsed = entries + (disk.disk.label.empty() ? 0 : 1);
@@ -427,7 +443,7 @@ int floppyRoomForEntry(int drive, const std::string& hostDirectory, bool isDirec
         needed += directoryClusters(entries + 3, format.bytesPerCluster) -
                   directoryClusters(entries + 2, format.bytesPerCluster);
     }
-    return freeOnDisk(drive, disk) >= needed ? 0 : -1;
+    return free >= needed ? 0 : -1;
 }
 
 void floppyNoteResize(int drive, const std::string& diskRoot, uint64_t oldSize, uint64_t newSize) {
@@ -445,18 +461,27 @@ void floppyNoteResize(int drive, const std::string& diskRoot, uint64_t oldSize, 
 }
 
 void floppyNoteEntry(int drive, const std::string& diskRoot, const std::string& hostDir, bool added,
-                     uint64_t removedSize) {
+                     uint64_t removedSize, const std::string& newDirectory) {
     if (drive < 0 || drive >= 26) return;
     Measure& measure = measures[static_cast<size_t>(drive)];
     const FloppyFormat* format = floppyFormat(measure.formatK);
     if (!measure.valid || measure.root != diskRoot || format == nullptr) return;
     int64_t change = -static_cast<int64_t>(clustersFor(removedSize, format->bytesPerCluster));
-    if (trimmedFolder(hostDir) != trimmedFolder(diskRoot)) {
+    // The folder's count as it was before the change: known, or read now and corrected.
+    const std::string folder = trimmedFolder(hostDir);
+    const bool known = measure.entries.count(folder) != 0;
+    uint64_t& count = measure.entries[folder];
+    if (!known) count = folderNames(folder).size() + (added ? -1 : 1);
+    const uint64_t before = count;
+    count = added ? count + 1 : count - 1;
+    if (folder != trimmedFolder(diskRoot)) {
         // A sub-directory takes clusters for its entries ("." and ".." included).
-        const uint64_t now = folderNames(hostDir).size() + 2;
-        const uint64_t before = added ? now - 1 : now + 1;
-        change += static_cast<int64_t>(directoryClusters(now, format->bytesPerCluster)) -
-                  static_cast<int64_t>(directoryClusters(before, format->bytesPerCluster));
+        change += static_cast<int64_t>(directoryClusters(count + 2, format->bytesPerCluster)) -
+                  static_cast<int64_t>(directoryClusters(before + 2, format->bytesPerCluster));
+    }
+    if (!newDirectory.empty()) {
+        change += 1;  // its own first cluster, for "." and ".."
+        measure.entries[trimmedFolder(newDirectory)] = 0;
     }
     if (change < 0 && measure.used < static_cast<uint64_t>(-change)) {
         measure.valid = false;  // cannot be: measure again
@@ -466,7 +491,9 @@ void floppyNoteEntry(int drive, const std::string& diskRoot, const std::string& 
 }
 
 void floppyInvalidate(int drive) {
-    if (drive >= 0 && drive < 26) measures[static_cast<size_t>(drive)].valid = false;
+    if (drive < 0 || drive >= 26) return;
+    measures[static_cast<size_t>(drive)].valid = false;
+    measures[static_cast<size_t>(drive)].entries.clear();
 }
 
 }  // namespace dos
