@@ -1,7 +1,8 @@
 // find.cpp - directory search (DOS find first / find next).
 //
 // A search lists the directory once (sorted by host name bytes; "." and ".." first in
-// a sub-directory), keeps the entries whose DOS name matches the pattern, and hands
+// a sub-directory; a pattern without wildcards looks its one name up instead), keeps
+// the entries whose DOS name matches the pattern, and hands
 // them out one at a time, reading each entry's attributes, size and stamp when it is
 // reached and skipping those the attribute mask does not ask for. The pattern is
 // matched as DOS matches a file control block: both names are spread to 11
@@ -96,6 +97,17 @@ int nextEntry(FindData* data) {
     return -1;
 }
 
+// Starts *data on the search's entries: 0 at the first one the mask asks for, -1 when
+// there is none (lastError ErrFileNotFound when nothing matched the pattern at all).
+int firstOf(const std::shared_ptr<SearchState>& state, FindData* data) {
+    *data = FindData();
+    data->state = state;
+    if (nextEntry(data) == 0) return 0;
+    data->state.reset();
+    setLastError(state->entries.empty() ? ErrFileNotFound : ErrNoMoreFiles);
+    return -1;
+}
+
 }  // namespace
 
 int findFirst(const char* pattern, uint8_t attributeMask, FindData* data) {
@@ -133,14 +145,24 @@ int findFirst(const char* pattern, uint8_t attributeMask, FindData* data) {
         return 0;
     }
 
+    DosPath parent = where.dos;
+    parent.names.pop_back();
+    size_t prefix = dosPathText(parent).size() + (inRoot ? 0 : 1);
+    const std::string& last = where.dos.names.back();
+    if (last.find_first_of("*?") == std::string::npos) {
+        // One name, no wildcard: looked up, not searched for among the whole folder.
+        Resolved exact;
+        if (prefix + last.size() <= static_cast<size_t>(MaxPath) && resolvePath(pattern, false, &exact) == 0 &&
+            exact.exists)
+            state->entries.push_back({exact.hostName, last});
+        return firstOf(state, data);
+    }
+
     std::vector<FolderEntry> entries;
     if (listFolder(where.hostDir, &entries) != 0) {
         setLastError(ErrPathNotFound);
         return -2;
     }
-    DosPath parent = where.dos;
-    parent.names.pop_back();
-    size_t prefix = dosPathText(parent).size() + (inRoot ? 0 : 1);
     if (!inRoot && (attributeMask & AttrDirectory) != 0) {
         for (const char* dots : {".", ".."})
             if (fcbMatch(wanted, fcbForm(dots))) state->entries.push_back({dots, dots});
@@ -149,14 +171,7 @@ int findFirst(const char* pattern, uint8_t attributeMask, FindData* data) {
         if (prefix + entry.dos.size() > static_cast<size_t>(MaxPath)) continue;  // too long
         if (fcbMatch(wanted, fcbForm(entry.dos))) state->entries.push_back(std::move(entry));
     }
-    *data = FindData();
-    data->state = state;
-    if (nextEntry(data) != 0) {
-        data->state.reset();
-        setLastError(state->entries.empty() ? ErrFileNotFound : ErrNoMoreFiles);
-        return -1;
-    }
-    return 0;
+    return firstOf(state, data);
 }
 
 int findNext(FindData* data) {

@@ -147,8 +147,11 @@ struct FolderEntry {
 int listFolder(const std::string& hostDir, std::vector<FolderEntry>* entries);
 
 // The host name in a host folder that shows the given upper-case DOS name: 0 found,
-// -1 none does, -2 the folder cannot be read (errno set).
-int lookupName(const std::string& hostDir, const std::string& dosName, std::string* hostName);
+// -1 none does, -2 the folder cannot be read (errno set). folderInfo, when given, is
+// the folder's stat (spares asking again); entryInfo, when given, receives the found
+// entry's lstat.
+int lookupName(const std::string& hostDir, const std::string& dosName, std::string* hostName,
+               const struct stat* folderInfo = nullptr, struct stat* entryInfo = nullptr);
 
 // Forgets every kept folder listing, or the one of a host folder (after the platform
 // removed or renamed an entry in it: two changes may fall within the folder's time

@@ -117,11 +117,23 @@ int scanFolder(FolderCache& cache, const std::string& hostDir, const struct stat
     return 0;
 }
 
+// Whether the kept listing is the folder's current one, by the folder's stat.
+bool current(const FolderCache& cache, const std::string& hostDir, const struct stat& info) {
+    return cache.valid && cache.dir == hostDir && cache.device == info.st_dev &&
+           cache.inode == info.st_ino && cache.modified.tv_sec == info.st_mtim.tv_sec &&
+           cache.modified.tv_nsec == info.st_mtim.tv_nsec;
+}
+
 // The folder's current listing, from the kept ones or listed afresh into the least
-// recently used place. The listing, or nullptr with errno set.
-const FolderCache* cacheFolder(const std::string& hostDir) {
+// recently used place; known is the folder's stat when the caller has it. The
+// listing, or nullptr with errno set.
+const FolderCache* cacheFolder(const std::string& hostDir, const struct stat* known = nullptr) {
     struct stat info;
-    if (stat(hostDir.c_str(), &info) != 0) return nullptr;
+    if (known != nullptr) {
+        info = *known;
+    } else if (stat(hostDir.c_str(), &info) != 0) {
+        return nullptr;
+    }
     if (!S_ISDIR(info.st_mode)) {
         errno = ENOTDIR;
         return nullptr;
@@ -133,10 +145,7 @@ const FolderCache* cacheFolder(const std::string& hostDir) {
         });
     }
     cache->lastUse = ++useClock;
-    if (cache->valid && cache->dir == hostDir && cache->device == info.st_dev &&
-        cache->inode == info.st_ino && cache->modified.tv_sec == info.st_mtim.tv_sec &&
-        cache->modified.tv_nsec == info.st_mtim.tv_nsec)
-        return cache;
+    if (current(*cache, hostDir, info)) return cache;
     return scanFolder(*cache, hostDir, info) == 0 ? cache : nullptr;
 }
 
@@ -214,19 +223,25 @@ int listFolder(const std::string& hostDir, std::vector<FolderEntry>* entries) {
     return 0;
 }
 
-int lookupName(const std::string& hostDir, const std::string& dosName, std::string* hostName) {
-    if (validShortName(dosName)) {
-        struct stat info;
-        if (lstat(joinHost(hostDir, dosName).c_str(), &info) == 0) {
+int lookupName(const std::string& hostDir, const std::string& dosName, std::string* hostName,
+               const struct stat* folderInfo, struct stat* entryInfo) {
+    struct stat scratch;
+    struct stat* info = entryInfo != nullptr ? entryInfo : &scratch;
+    // A kept listing known to be current answers without asking the host.
+    const FolderCache* kept = keptListing(hostDir);
+    if (folderInfo == nullptr || kept == nullptr || !current(*kept, hostDir, *folderInfo)) {
+        kept = nullptr;
+        if (validShortName(dosName) && lstat(joinHost(hostDir, dosName).c_str(), info) == 0) {
             *hostName = dosName;
             return 0;
         }
+        kept = cacheFolder(hostDir, folderInfo);
+        if (kept == nullptr) return -2;
     }
-    const FolderCache* cache = cacheFolder(hostDir);
-    if (cache == nullptr) return -2;
-    auto found = cache->byDos.find(dosName);
-    if (found == cache->byDos.end()) return -1;
+    auto found = kept->byDos.find(dosName);
+    if (found == kept->byDos.end()) return -1;
     *hostName = found->second;
+    if (entryInfo != nullptr && lstat(joinHost(hostDir, *hostName).c_str(), entryInfo) != 0) return -1;
     return 0;
 }
 

@@ -141,16 +141,21 @@ int resolvePath(const char* path, bool wildLast, Resolved* out) {
     if (readyDriveRoot(result.dos.drive, &result.root) != 0) return -1;
 
     std::string here = result.root;
+    // The stat of the folder `here` once a step has read it (the root's is not read).
+    struct stat hereInfo;
+    bool hereKnown = false;
     const std::vector<std::string>& names = result.dos.names;
     for (size_t i = 0; i + 1 < names.size(); ++i) {
         std::string host;
         struct stat info;
-        if (lookupName(here, names[i], &host) != 0 ||
-            lstat(joinHost(here, host).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        if (lookupName(here, names[i], &host, hereKnown ? &hereInfo : nullptr, &info) != 0 ||
+            !S_ISDIR(info.st_mode)) {
             setLastError(ErrPathNotFound);
             return -1;
         }
         here = joinHost(here, host);
+        hereInfo = info;
+        hereKnown = true;
     }
     if (names.empty()) {
         result.isRoot = true;
@@ -160,14 +165,16 @@ int resolvePath(const char* path, bool wildLast, Resolved* out) {
     } else {
         result.hostDir = here;
         const std::string& last = names.back();
-        int found = wildLast ? -1 : lookupName(here, last, &result.hostName);
+        int found = wildLast ? -1
+                             : lookupName(here, last, &result.hostName, hereKnown ? &hereInfo : nullptr,
+                                          &result.info);
         if (found == -2) {
             setLastError(ErrPathNotFound);
             return -1;
         }
         if (found != 0) result.hostName = last;
         result.hostPath = joinHost(here, result.hostName);
-        result.exists = found == 0 && lstat(result.hostPath.c_str(), &result.info) == 0;
+        result.exists = found == 0;
     }
     *out = result;
     return 0;
