@@ -47,12 +47,9 @@ int dosErrorOf(int hostErrno) {
 int checkDriveWritable(int drive, const std::string& diskRoot) {
     if (!isFloppyDrive(drive)) return 0;
     for (;;) {
-        int code = CritNotReady;
-        if (floppyDiskRoot(drive) == diskRoot) {
-            int state = floppyWritable(drive);
-            if (state == 0) return 0;
-            if (state == -2) code = CritWriteProtect;
-        }
+        const int state = floppyWritable(drive, diskRoot);
+        if (state == 0) return 0;
+        const int code = state == -2 ? CritWriteProtect : CritNotReady;
         if (!askCriticalHandler(code, drive)) {
             setLastError(code == CritWriteProtect ? ErrWriteProtect : ErrNotReady);
             return -1;

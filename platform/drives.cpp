@@ -311,7 +311,7 @@ std::string driveHostRoot(int drive) {
 
 const std::string& startHostDirectory() { return table.startDir; }
 
-int readyDriveRoot(int drive, std::string* root) {
+int readyDriveRoot(int drive, std::string* root, struct stat* rootInfo) {
     if (!driveMapped(drive)) {
         askCriticalHandler(CritNotReady, drive);
         setLastError(ErrNotReady);
@@ -327,6 +327,7 @@ int readyDriveRoot(int drive, std::string* root) {
             (fixed ? lstat(folder.c_str(), &info) : stat(folder.c_str(), &info)) == 0 &&
             S_ISDIR(info.st_mode)) {
             *root = folder;
+            if (rootInfo != nullptr) *rootInfo = info;
             return 0;
         }
         if (!askCriticalHandler(CritNotReady, drive)) {

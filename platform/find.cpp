@@ -111,8 +111,13 @@ int firstOf(const std::shared_ptr<SearchState>& state, FindData* data) {
 }  // namespace
 
 int findFirst(const char* pattern, uint8_t attributeMask, FindData* data) {
+    // The last name of the pattern, as typed: with no wildcard it is looked up.
+    const char* lastName = pattern;
+    for (const char* p = pattern; *p; ++p)
+        if (*p == '\\' || *p == ':') lastName = p + 1;
+    const bool wild = std::strpbrk(lastName, "*?") != nullptr;
     Resolved where;
-    if (resolvePath(pattern, true, &where) != 0) return -2;
+    if (resolvePath(pattern, wild, &where) != 0) return -2;
     if (where.isRoot) {
         setLastError(ErrPathNotFound);
         return -2;
@@ -148,13 +153,11 @@ int findFirst(const char* pattern, uint8_t attributeMask, FindData* data) {
     DosPath parent = where.dos;
     parent.names.pop_back();
     size_t prefix = dosPathText(parent).size() + (inRoot ? 0 : 1);
-    const std::string& last = where.dos.names.back();
-    if (last.find_first_of("*?") == std::string::npos) {
-        // One name, no wildcard: looked up, not searched for among the whole folder.
-        Resolved exact;
-        if (prefix + last.size() <= static_cast<size_t>(MaxPath) && resolvePath(pattern, false, &exact) == 0 &&
-            exact.exists)
-            state->entries.push_back({exact.hostName, last});
+    if (!wild) {
+        // One name: looked up, not searched for among the whole folder.
+        const std::string& last = where.dos.names.back();
+        if (prefix + last.size() <= static_cast<size_t>(MaxPath) && where.exists)
+            state->entries.push_back({where.hostName, last});
         return firstOf(state, data);
     }
 

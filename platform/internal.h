@@ -52,8 +52,9 @@ const std::string& startHostDirectory();
 
 // The host folder of a drive's root, ready for use: asks the critical-error handler
 // with CritNotReady while the drive's folder is missing or no disk is in (an unmapped
-// drive is asked once). 0 and *root set, or -1 with lastError ErrNotReady.
-int readyDriveRoot(int drive, std::string* root);
+// drive is asked once). 0 and *root set (and *rootInfo, when given, to the root
+// folder's stat), or -1 with lastError ErrNotReady.
+int readyDriveRoot(int drive, std::string* root, struct stat* rootInfo = nullptr);
 
 // ---- Virtual floppy hooks (shelf.cpp) -----------------------------------------------
 

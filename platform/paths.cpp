@@ -138,24 +138,21 @@ int resolvePath(const char* path, bool wildLast, Resolved* out) {
         return readyDriveRoot(drive, &ignored);  // asks the handler, then fails
     }
     if (parsed != 0) return -1;
-    if (readyDriveRoot(result.dos.drive, &result.root) != 0) return -1;
-
-    std::string here = result.root;
-    // The stat of the folder `here` once a step has read it (the root's is not read).
+    // The stat of the folder `here`, passed to each step's lookup.
     struct stat hereInfo;
-    bool hereKnown = false;
+    if (readyDriveRoot(result.dos.drive, &result.root, &hereInfo) != 0) return -1;
+    std::string here = result.root;
     const std::vector<std::string>& names = result.dos.names;
     for (size_t i = 0; i + 1 < names.size(); ++i) {
         std::string host;
         struct stat info;
-        if (lookupName(here, names[i], &host, hereKnown ? &hereInfo : nullptr, &info) != 0 ||
+        if (lookupName(here, names[i], &host, &hereInfo, &info) != 0 ||
             !S_ISDIR(info.st_mode)) {
             setLastError(ErrPathNotFound);
             return -1;
         }
         here = joinHost(here, host);
         hereInfo = info;
-        hereKnown = true;
     }
     if (names.empty()) {
         result.isRoot = true;
@@ -166,7 +163,7 @@ int resolvePath(const char* path, bool wildLast, Resolved* out) {
         result.hostDir = here;
         const std::string& last = names.back();
         int found = wildLast ? -1
-                             : lookupName(here, last, &result.hostName, hereKnown ? &hereInfo : nullptr,
+                             : lookupName(here, last, &result.hostName, &hereInfo,
                                           &result.info);
         if (found == -2) {
             setLastError(ErrPathNotFound);

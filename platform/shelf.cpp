@@ -415,9 +415,9 @@ int floppyDiskFree(int drive, DiskFree* info) {
     return 0;
 }
 
-int floppyWritable(int drive) {
+int floppyWritable(int drive, const std::string& diskRoot) {
     Inserted disk;
-    if (insertedDisk(drive, &disk) != 0) return -1;
+    if (insertedDisk(drive, &disk) != 0 || disk.root != diskRoot) return -1;
     return disk.disk.writeProtected ? -2 : 0;
 }
 

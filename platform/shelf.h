@@ -62,9 +62,10 @@ std::string floppyLabel(int drive);
 
 // ---- Accounting used by the file layer --------------------------------------------
 
-// Whether the disk in a floppy drive can be written: 0 yes, -1 no disk (critical code
-// 2), -2 write-protected (critical code 0).
-int floppyWritable(int drive);
+// Whether the disk whose host folder is diskRoot is in the floppy drive and can be
+// written: 0 yes, -1 no disk or another one (critical code 2), -2 write-protected
+// (critical code 0).
+int floppyWritable(int drive, const std::string& diskRoot);
 
 // Bytes the disk can still take in an existing file that is now oldSize bytes long
 // and is to grow: the room in its last cluster plus the free clusters.
