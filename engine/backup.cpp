@@ -59,11 +59,30 @@ int32_t kToWrite(const Run& run) {
     return k;
 }
 
-// The first block to write on the disk, or -1.
+// The next block to write on the disk, or -1. New copies of blocks already on the
+// disk come first: they take the place of their old copies, which a block new to the
+// disk might otherwise have filled.
 int16_t nextToWrite(const Run& run, int16_t disk) {
-    for (int16_t i = 0; i < run.files.count; ++i)
-        if (run.files.diskIndex[i] == disk && toWrite(run, i)) return i;
-    return -1;
+    int16_t firstNew = -1;
+    for (int16_t i = 0; i < run.files.count; ++i) {
+        if (run.files.diskIndex[i] != disk || !toWrite(run, i)) continue;
+        if (run.files.state[i] & BackedUp) return i;
+        if (firstNew < 0) firstNew = i;
+    }
+    return firstNew;
+}
+
+// Whether the disk in the drive has room for the block's new copy: its bytes, its
+// header and a cluster more for its sub-directory, less what its old copy there gives
+// back. (The catalog's figure can be short of the truth: the new copy of a changed file
+// may be larger than its old one.)
+bool roomFor(const Run& run, int16_t row, const std::string& blockPath) {
+    dos::DiskFree info;
+    if (dos::getDiskFree(run.drive, &info) != 0) return true;  // the write will tell
+    uint64_t freeK = uint64_t{info.availableClusters} * info.sectorsPerCluster * info.bytesPerSector / 1024;
+    dos::FindData old;
+    if (!blockPath.empty() && dos::findFirst(blockPath.c_str(), dos::AttrNormal, &old) == 0) freeK += old.size / 1024;
+    return freeK >= static_cast<uint64_t>(catalog::rowBlockSizeK(run.files, row)) + 2;
 }
 
 bool anyToWrite(const Run& run) { return kToWrite(run) > 0; }
@@ -186,8 +205,9 @@ bool sourceAsLogged(const Run& run, int16_t row, const std::string& path) {
            found.stamp.date == catalog::rowFileDate(run.files, row);
 }
 
-// Writes one block of the disk. *diskFull is set when the disk has no sub-directory
-// with room: the block then goes back to the pool for a later disk.
+// Writes one block of the disk. A block the disk has no room for (no sub-directory with
+// room, or too little free space) goes back to the pool for a later disk, its old copy
+// removed; *diskFull is then set, and the blocks new to the disk follow it.
 int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* diskFull) {
     if (escapePressed(run)) return EndRun;
     catalog::FileTable& files = run.files;
@@ -201,6 +221,20 @@ int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* diskFull) {
         if (!wasBackedUp) catalog::markBlockUnwritten(files, row);
         leaveOut(run, row, source);
         return GoOn;
+    }
+    if (wasBackedUp) {
+        const int16_t oldSubdir = catalog::rowDiskSubdir(files, row);
+        const std::string old = media::blockFilePath(run.drive, oldSubdir, catalog::rowBlockSerial(files, row));
+        if (!roomFor(run, row, old)) {
+            // The new copy outgrew the disk: it goes to a later one, in place of this.
+            *diskFull = true;
+            dos::removeFile(old.c_str());
+            media::releaseSubdirSlot(run.disks, disk, oldSubdir);
+            catalog::markBlockUnwritten(files, row);
+            return GoOn;
+        }
+    } else if (!*diskFull && !roomFor(run, row, std::string())) {
+        *diskFull = true;
     }
     if (catalog::rowDiskSubdir(files, row) == -1) {
         const int16_t subdir = *diskFull ? media::NoSubdir : media::takeSubdirSlot(run.disks, disk);

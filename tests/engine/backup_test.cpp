@@ -297,9 +297,31 @@ TEST_F(Backup, AFileChangedSinceLoggingIsNotWritten) {
     checkDisks();
 }
 
-// A write that fails (the disk is fuller than the catalog knows) removes what it wrote
-// and is not tried again on this disk or any other in the same run.
+// A write that fails (here its block file cannot be made: the disk lost the
+// sub-directory) is not tried again on this disk or any other in the same run.
 TEST_F(Backup, AFailedWriteIsNotRetried) {
+    put("A.BIN", randomBytes(200 * 1024, 1));
+    log();
+    ASSERT_EQ(backup(), 0);
+    put("B.BIN", randomBytes(290 * 1024, 2));
+    log();
+    fs::remove_all(shelf / diskName(1) / "0");
+    std::ofstream(shelf / diskName(1) / "0") << "not a folder";  // where the folder was
+    dos::floppyInvalidate(DriveA);
+    screen.boxes.clear();
+    ASSERT_EQ(backup(), 0);
+    EXPECT_EQ(askedDisks(), std::vector<int>{1});
+    EXPECT_TRUE(blankDisksAsked().empty());
+    const int16_t row = firstRow("C:\\B.BIN");
+    EXPECT_EQ(cat.files.state[row], ToAdd | Compressible);
+    EXPECT_EQ(cat.files.diskIndex[row], -1);
+    EXPECT_EQ(cat.disks.subdirSlots[0][0], 29);  // A.BIN's; the slot B.BIN took was given back
+    EXPECT_EQ(screen.texts(Box::Error), std::vector<std::string>{"Some Files Could Not Be Backed Up"});
+}
+
+// A disk fuller than the catalog knows (the new copy of a changed file grew, or files
+// were put on it) gives the blocks that no longer fit to the next disk, unwritten.
+TEST_F(Backup, ADiskFullerThanTheCatalogKnowsPassesBlocksOn) {
     put("A.BIN", randomBytes(200 * 1024, 1));
     log();
     ASSERT_EQ(backup(), 0);
@@ -310,11 +332,9 @@ TEST_F(Backup, AFailedWriteIsNotRetried) {
     screen.boxes.clear();
     ASSERT_EQ(backup(), 0);
     EXPECT_EQ(askedDisks(), std::vector<int>{1});
-    EXPECT_TRUE(blankDisksAsked().empty());
-    const int16_t row = firstRow("C:\\B.BIN");
-    EXPECT_EQ(cat.files.state[row], ToAdd | Compressible);
-    EXPECT_EQ(cat.files.diskIndex[row], -1);
-    EXPECT_EQ(screen.texts(Box::Error), std::vector<std::string>{"Some Files Could Not Be Backed Up"});
+    EXPECT_EQ(blankDisksAsked(), std::vector<int>{2});
+    EXPECT_EQ(cat.files.diskIndex[firstRow("C:\\B.BIN")], 1);
+    EXPECT_TRUE(screen.texts(Box::Error).empty());
     checkDisks();
 }
 
