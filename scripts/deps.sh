@@ -21,5 +21,5 @@ ensure_packages() {
 build_project() {
     local dir=${1:-build}
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANTA_WERROR=ON >/dev/null
-    cmake --build "$dir"
+    cmake --build "$dir" -j2
 }

@@ -95,6 +95,26 @@ TEST_F(Backup, OnlyTheDisksWithWorkAreAskedFor) {
     EXPECT_TRUE(askedDisks().empty());
 }
 
+// The disk may be changed from the prompts (the shelf), never while a disk is written.
+TEST_F(Backup, DisksCanBeChangedAtPromptsButNotWhileWriting) {
+    putSixHalfDiskFiles(*this, [this](const std::string& n, const Bytes& b) { put(n, b); });
+    log();
+    int promptsAllowing = 0, pollsAllowing = 0, polls = 0;
+    beforeAnswer = [&](Box, const std::string&) -> int16_t {
+        promptsAllowing += screen.diskChangeAllowed ? 1 : 0;
+        return 1;
+    };
+    screen.onPoll = [&] {
+        ++polls;
+        pollsAllowing += screen.diskChangeAllowed ? 1 : 0;
+    };
+    ASSERT_EQ(backup(), 0);
+    EXPECT_EQ(promptsAllowing, static_cast<int>(screen.boxes.size() - screen.texts(Box::Notice).size()));
+    EXPECT_GT(polls, 0);
+    EXPECT_EQ(pollsAllowing, 0);
+    EXPECT_TRUE(screen.diskChangeAllowed);
+}
+
 TEST_F(Backup, CompressionFollowsTheSpecificationsAndWhatPaidOff) {
     catalog::appendSpec(cat.setup.compressionSpecs, "*.TXT", catalog::Include);
     put("TEXT.TXT", textBytes(50000));
