@@ -22,12 +22,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "media/lzw.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::printRow;
+using bench::secondsSince;
+using bench::shellQuoted;
+using bench::timeCommand;
 
 constexpr size_t BlockSize = 307200;
 
@@ -42,54 +47,6 @@ bool writeFile(const std::string& path, const Bytes& data) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out);
-}
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string shellQuoted(const std::string& path) {
-    std::string q = "'";
-    for (char c : path) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
-
-// Times one shell command: seconds, or -1 when it could not be run.
-double timeCommand(const std::string& command) {
-    auto start = Clock::now();
-    int status = std::system(command.c_str());
-    double seconds = secondsSince(start);
-    // ncompress exits with 2 when the output is not smaller; that is still a run.
-    if (status == -1 || (status != 0 && status != 512)) return -1;
-    return seconds;
-}
-
-struct Stats {
-    double median = 0, min = 0, max = 0;
-};
-
-Stats statsOf(std::vector<double> values) {
-    Stats s;
-    if (values.empty()) return s;
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    s.min = values.front();
-    s.max = values.back();
-    return s;
-}
-
-void printRow(const char* label, const std::vector<double>& values, const char* unit) {
-    if (values.empty()) {
-        std::printf("  %-26s %10s\n", label, "n/a");
-        return;
-    }
-    Stats s = statsOf(values);
-    std::printf("  %-26s median %9.2f  min %9.2f  max %9.2f %s\n", label, s.median, s.min,
-                s.max, unit);
 }
 
 int benchFile(const std::string& path, int runs) {

@@ -59,6 +59,8 @@ int32_t kToWrite(const Run& run) {
     return k;
 }
 
+bool anyToWrite(const Run& run) { return kToWrite(run) > 0; }
+
 // The next block to write on the disk, or -1. New copies of blocks already on the
 // disk come first: they take the place of their old copies, which a block new to the
 // disk might otherwise have filled.
@@ -84,8 +86,6 @@ bool roomFor(const Run& run, int16_t row, const std::string& blockPath) {
     if (!blockPath.empty() && dos::findFirst(blockPath.c_str(), dos::AttrNormal, &old) == 0) freeK += old.size / 1024;
     return freeK >= static_cast<uint64_t>(catalog::rowBlockSizeK(run.files, row)) + 2;
 }
-
-bool anyToWrite(const Run& run) { return kToWrite(run) > 0; }
 
 // The full path of the file a row belongs to.
 std::string sourcePath(const Run& run, int16_t row) {
@@ -162,8 +162,9 @@ int32_t serialOfName(const char* name) {
 
 // Removes the files of the disk's numbered sub-directories that no live row of the disk
 // names (a run that was interrupted before its catalog was saved leaves such files, and
-// a restore from the disk alone would take them for blocks).
-void removeStrayFiles(Run& run, int16_t disk) {
+// a restore from the disk alone would take them for blocks). EndRun when a device error
+// was answered with Escape.
+int16_t removeStrayFiles(Run& run, int16_t disk) {
     std::set<std::pair<int, int32_t>> named;
     for (int16_t i = 0; i < run.files.count; ++i)
         if (run.files.blockOffsetK[i] != -1 && run.files.diskIndex[i] == disk && run.files.diskSubdir[i] >= 0)
@@ -176,8 +177,12 @@ void removeStrayFiles(Run& run, int16_t disk) {
              found = dos::findNext(&entry)) {
             if (named.count({subdir, serialOfName(entry.name)}) == 0) strays.push_back(folder + entry.name);
         }
-        for (const std::string& path : strays) dos::removeFile(path.c_str());
+        for (const std::string& path : strays) {
+            run.screen.setHardwareAbort(0);
+            if (dos::removeFile(path.c_str()) != 0 && run.screen.hardwareAbort() != 0) return EndRun;
+        }
     }
+    return GoOn;
 }
 
 // Removes the block files of the disk's blocks marked for deletion.
@@ -304,8 +309,9 @@ int16_t updateDisk(Run& run, int16_t disk) {
     if (nextToWrite(run, disk) < 0 && catalog::countBlocksOnDisk(run.files, disk, ToDelete) == 0) return GoOn;
     if (insertDisk(run, disk, isNew) != GoOn) return EndRun;
     run.screen.allowDiskChange(false);
-    removeStrayFiles(run, disk);
-    if (removeDeletedBlocks(run, disk) != GoOn || writeBlocks(run, disk) != GoOn) return EndRun;
+    if (removeStrayFiles(run, disk) != GoOn || removeDeletedBlocks(run, disk) != GoOn ||
+        writeBlocks(run, disk) != GoOn)
+        return EndRun;
     if (run.setup.saveAfterEachDisk)
         catalog::saveCatalog(run.work.catalog, run.work.startDrive, run.work.startDirectory, run.screen,
                              run.work.sourceBuffer, run.work.bufferSize);

@@ -6,13 +6,15 @@
 // new blank disk and prepared), checks that the right disk is in, removes the block
 // files of blocks marked for deletion and the stray files that no block of the catalog
 // names on it (left by an interrupted run), then writes the blocks to add, each stored
-// or LZW-compressed by the compression specifications. Escape between blocks, at a
-// prompt or in a box ends the run; what was done stays done in the catalog.
+// or LZW-compressed by the compression specifications; a block the disk turns out to
+// have no room for goes to a later disk. Escape between blocks, at a prompt or in a
+// box ends the run; what was done stays done in the catalog.
 //
 // A block that could not be written (its source unreadable, changed since logging, or
 // a write that failed) is left out of the rest of the run: it stays to be added for the
 // next run, and one error box names the first such file at the end. An old copy of a
-// block on its disk is removed only when the failed write itself cut it.
+// block on its disk is removed only when the failed write itself cut it. See
+// docs/backup-run.md.
 #pragma once
 
 #include <cstdint>
