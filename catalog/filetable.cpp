@@ -472,6 +472,14 @@ bool isMultiBlock(const FileTable& table, int16_t row) {
            (row + 1 < table.count && sameFile(table, static_cast<int16_t>(row + 1), row));
 }
 
+int16_t firstRowOfFile(const FileTable& table, int16_t row) {
+    if (!live(table, row)) return -1;
+    for (int16_t before = previousLiveRow(table, row); before >= 0 && sameFile(table, before, row);
+         before = previousLiveRow(table, row))
+        row = before;
+    return row;
+}
+
 int16_t nextRowOfFile(const FileTable& table, int16_t row) {
     if (!inTable(table, row)) return -1;
     const int16_t next = nextLiveRow(table, row);

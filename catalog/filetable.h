@@ -178,6 +178,10 @@ bool isMultiBlock(const FileTable& table, int16_t row);
 // True when rows a and b belong to the same file (same dirIndex and name).
 bool sameFile(const FileTable& table, int16_t a, int16_t b);
 
+// The first live row of row's file (walking back over the file's rows), or -1 for a
+// row outside the table or a dead one.
+int16_t firstRowOfFile(const FileTable& table, int16_t row);
+
 // The next live row after row that belongs to row's file (dead rows are passed
 // over; the first live row of another file ends the walk), or -1.
 int16_t nextRowOfFile(const FileTable& table, int16_t row);

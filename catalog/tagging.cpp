@@ -114,9 +114,26 @@ void redirectDirectoryRestore(FileTable& table, int16_t sourceDir, int16_t targe
 
 void recreateQueries(FileTable& table) {
     invalidateCounters(table);
+    // Whether the file of the rows being visited was tagged at its first row (taken
+    // before that row changes).
+    bool fileTagged = true;
+    int16_t previous = -1;
     for (int16_t i = 0; i < table.count; ++i) {
-        if (table.state[i] & (ToRestore | ToDelete)) setFlags(table, i, Query, ToRestore | ToDelete);
+        if (!live(table, i)) continue;
+        const uint16_t s = table.state[i];
+        if (table.blockOffsetK[i] == 0 || previous < 0 || !sameFile(table, previous, i))
+            fileTagged = table.blockOffsetK[i] != 0 || (s & (ToRestore | ToDelete)) != 0;
+        previous = i;
+        // The tail of a shrunk file that is on the hard disk is no query.
+        if ((s & ToRestore) || ((s & ToDelete) && fileTagged)) setFlags(table, i, Query, ToRestore | ToDelete);
     }
+}
+
+void requeryFile(FileTable& table, int16_t row) {
+    if (!live(table, row)) return;
+    invalidateCounters(table);
+    for (int16_t i = firstRowOfFile(table, row); i >= 0; i = nextRowOfFile(table, i))
+        setFlags(table, i, Query, ToRestore);
 }
 
 int16_t assignBlocksToDisk(FileTable& table, int16_t disk, int16_t diskFreeK,

@@ -39,8 +39,14 @@ void tagAllForRestore(FileTable& table);
 // first block of targetDir for restoration.
 void redirectDirectoryRestore(FileTable& table, int16_t sourceDir, int16_t targetDir);
 
-// Every row with ToRestore or ToDelete loses both and gets Query.
+// Every row with ToRestore, and every row with ToDelete whose file's first block has
+// ToRestore or ToDelete too, loses both and gets Query. (The blocks a shrunk file marks
+// for removal stay as they are while the file itself is on the hard disk.)
 void recreateQueries(FileTable& table);
+
+// Every live row of the file of row, from its first block on, loses ToRestore and gets
+// Query (a restore that failed for the file as a whole).
+void requeryFile(FileTable& table, int16_t row);
 
 // Gives blocks without a disk to disk within freeK (K). First counts in the disk's
 // rows to be deleted by the user (ReclaimSpace, then cleared) and takes out its rows

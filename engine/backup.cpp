@@ -354,10 +354,7 @@ int16_t startBackup(Workspace& work) {
 }
 
 void clearArchiveAttribute(const catalog::SetupRecord& setup, const char* path) {
-    if (setup.updateArchiveFlag == 0) return;
-    uint8_t attributes = 0;
-    if (dos::getAttributes(path, &attributes) == 0 && (attributes & dos::AttrArchive))
-        dos::setAttributes(path, static_cast<uint8_t>(attributes & ~dos::AttrArchive));
+    if (setup.updateArchiveFlag != 0) media::clearArchiveBit(path);
 }
 
 }  // namespace engine

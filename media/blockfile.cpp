@@ -145,7 +145,11 @@ int16_t writeBlock(BlockFileIo& io, const char* sourcePath, const char* blockPat
 }
 
 int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockPath,
-                     uint8_t* blockBuffer, uint8_t* targetBuffer, size_t bufferSize) {
+                     uint8_t* blockBuffer, uint8_t* targetBuffer, size_t bufferSize,
+                     RestoreReport* report) {
+    RestoreReport ignored;
+    if (report == nullptr) report = &ignored;
+    *report = RestoreReport();
     dos::Stream block;
     if (dos::streamOpen(&block, blockPath, "rb") != 0) return -1;
     dos::streamSetBuffer(&block, blockBuffer, bufferSize);
@@ -165,6 +169,8 @@ int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockP
         dos::streamClose(&block);
         return -1;
     }
+    report->targetOpened = true;
+    report->startedFresh = !sameVersion;
     dos::streamSetBuffer(&target, targetBuffer, bufferSize);
     if (dos::streamSeek(&target, header.blockOffset, dos::SeekSet) != 0) {
         dos::streamClose(&target);
@@ -175,10 +181,25 @@ int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockP
     if (header.blockLength > 0)
         result = header.compressed != 0 ? media::expand(io.codec, &block, &target)
                                         : copyRest(&block, &target);
+    const int32_t end = dos::streamTell(&target);
+    report->bytes = end >= header.blockOffset ? end - header.blockOffset : 0;
     if (dos::streamClose(&target) != 0) result = -1;
     dos::streamClose(&block);
     dos::setFileStamp(targetPath, dos::DosStamp{header.fileTime, header.fileDate});
     return result == 0 ? 0 : -1;
+}
+
+void makePathDirectories(const std::string& path) {
+    const std::string cut = path.substr(0, dos::MaxPath);
+    for (size_t i = 3; i < cut.size(); ++i)
+        if (cut[i] == '\\') dos::makeDirectory(cut.substr(0, i).c_str());
+    dos::makeDirectory(cut.c_str());
+}
+
+void clearArchiveBit(const char* path) {
+    uint8_t attributes = 0;
+    if (dos::getAttributes(path, &attributes) == 0 && (attributes & dos::AttrArchive))
+        dos::setAttributes(path, static_cast<uint8_t>(attributes & ~dos::AttrArchive));
 }
 
 int16_t checkBlockHeader(BlockFileIo&, const char* blockPath, uint16_t fileTime,

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "media/lzw.h"
 #include "platform/dos.h"
@@ -76,14 +77,32 @@ int16_t writeBlock(BlockFileIo& io, const char* sourcePath, const char* blockPat
                    int32_t length, uint8_t* sourceBuffer, uint8_t* blockBuffer,
                    size_t bufferSize);
 
+// What restoreBlock did to the target, for callers that must undo a half restore.
+struct RestoreReport {
+    bool targetOpened = false;  // the target was opened for writing
+    bool startedFresh = false;  // ... and created or cut to nothing first
+    int64_t bytes = 0;          // the bytes written at the block's offset
+};
+
 // Restores the block file blockPath into targetPath at the block's offset: a target
 // that exists with the header's time and date is updated in place, any other is
 // created or truncated first; the target ends with the header's time and date.
 // 0 on success; -1 when the block file cannot be opened or its header read whole, the
 // target cannot be opened, positioned or written whole, or the compressed stream is
 // damaged or ends before its end code (the bytes expanded before it stay written).
+// *report, when given, tells what was done to the target either way.
 int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockPath,
-                     uint8_t* blockBuffer, uint8_t* targetBuffer, size_t bufferSize);
+                     uint8_t* blockBuffer, uint8_t* targetBuffer, size_t bufferSize,
+                     RestoreReport* report = nullptr);
+
+// Creates every directory along a full DOS path ("C:\A\B" makes C:\A, then
+// C:\A\B); a directory that exists already or cannot be made is passed over (a
+// missing one shows up when the file in it cannot be made).
+void makePathDirectories(const std::string& path);
+
+// Clears the archive attribute of a file, keeping its other attributes; failures are
+// passed over.
+void clearArchiveBit(const char* path);
 
 // 0 when the header of blockPath has the expected time, date and offset and
 // expectedSize - blockLength is at most 1024; -1 otherwise or when it cannot be read.

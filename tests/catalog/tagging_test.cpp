@@ -139,6 +139,31 @@ TEST(Tagging, DeletionAndRecreateQueries) {
     for (int16_t i = 0; i < 3; ++i) EXPECT_EQ(t.state[i] & (ToDelete | ToRestore | Query), Query);
 }
 
+// The tail a shrunk file marks for removal is no query while the file is on the hard
+// disk (its first block neither to restore nor to delete); once the file is answered,
+// the whole file goes back to being a query.
+TEST(Tagging, RecreateQueriesLeavesTheTailOfAPresentFile) {
+    FileTable t = shrunkFile();  // rows: BackedUp; BackedUp|ToAdd; BackedUp|ToDelete
+    recreateQueries(t);
+    EXPECT_EQ(t.state[2], BackedUp | ToDelete);
+    EXPECT_EQ(t.state[0] & Query, 0);
+    tagFileForRestore(t, 0);
+    recreateQueries(t);
+    for (int16_t i = 0; i < 3; ++i) EXPECT_EQ(t.state[i], BackedUp | Query) << i;
+    EXPECT_EQ(countFiles(t, Query), 1);
+}
+
+TEST(Tagging, RequeryFileTakesTheWholeFileBack) {
+    FileTable t = shrunkFile();
+    tagFileForRestore(t, 0);
+    restoreDone(t, 0);
+    requeryFile(t, 2);  // from any of its rows
+    for (int16_t i = 0; i < 3; ++i) EXPECT_EQ(t.state[i], BackedUp | Query) << i;
+    EXPECT_EQ(firstRowOfFile(t, 2), 0);
+    EXPECT_EQ(countFiles(t, Query), 1);
+    EXPECT_EQ(countFiles(t, ToRestore), 0);
+}
+
 TEST(Tagging, QueriesAndAllForRestore) {
     FileTable t;
     createFileTable(t, 10);

@@ -41,22 +41,6 @@ int specMatches(const std::string& storedPath, const std::string& spec) {
     return media::matchSpec(storedName.c_str(), spec.c_str() + specSlash + 1) ? 1 : 0;
 }
 
-// Creates every directory along a path ("C:\A\B" makes C:\A, then C:\A\B); failures,
-// such as a directory that exists already, are ignored.
-void makePathDirectories(const std::string& path) {
-    std::string cut = path.substr(0, dos::MaxPath);
-    for (size_t i = 3; i < cut.size(); ++i)
-        if (cut[i] == '\\') dos::makeDirectory(cut.substr(0, i).c_str());
-    dos::makeDirectory(cut.c_str());
-}
-
-// Clears the archive attribute of a file; failures are ignored.
-void clearArchiveAttribute(const std::string& path) {
-    uint8_t attributes;
-    if (dos::getAttributes(path.c_str(), &attributes) == 0)
-        dos::setAttributes(path.c_str(), attributes & ~dos::AttrArchive);
-}
-
 // Restores one block file to its stored path when that matches one of the specs.
 void restoreIfMatching(media::BlockFileIo& io, const std::string& blockPath,
                        const std::vector<std::string>& specs) {
@@ -73,10 +57,10 @@ void restoreIfMatching(media::BlockFileIo& io, const std::string& blockPath,
         std::printf("%s\n", stored.c_str());
         std::fflush(stdout);
         size_t slash = stored.rfind('\\');
-        if (slash != std::string::npos) makePathDirectories(stored.substr(0, slash));
+        if (slash != std::string::npos) media::makePathDirectories(stored.substr(0, slash));
         media::restoreBlock(io, stored.c_str(), blockPath.c_str(), blockBuffer, targetBuffer,
                             sizeof blockBuffer);
-        clearArchiveAttribute(stored);
+        media::clearArchiveBit(stored.c_str());
         return;
     }
 }
