@@ -5,6 +5,8 @@
 #include "catalog/specedit.h"
 #include "engine/backup.h"
 #include "engine/logging.h"
+#include "engine/queries.h"
+#include "engine/restore.h"
 #include "shell/application.h"
 
 namespace shell {
@@ -19,10 +21,20 @@ MenuOperations programOperations(Program& program) {
     catalog::Catalog& cat = program.catalog;
     catalog::ScreenServices& screen = program.screen;
     MenuOperations ops;
-    ops.startBackup = [&program] {
-        engine::Workspace work = programWorkspace(program);
-        engine::startBackup(work);
+    // The runs that work on the disks.
+    auto run = [&program](int16_t (*operation)(engine::Workspace&)) {
+        return [&program, operation] {
+            engine::Workspace work = programWorkspace(program);
+            operation(work);
+        };
     };
+    ops.startBackup = run(engine::startBackup);
+    ops.restoreTagged = run(engine::restoreRun);
+    ops.restoreQueries = run(engine::restoreQueries);
+    ops.restoreAll = run(engine::restoreAll);
+    ops.restoreDirectory = run(engine::restoreDirectory);
+    ops.answerQueries = [&program] { engine::answerQueries(program.catalog, program.screen, program.queryMemory); };
+    ops.createQueries = [&cat, &screen] { engine::createQueries(cat, screen); };
     ops.relogDrives = [&cat, &screen] { engine::relogAllDrives(cat, screen); };
     ops.globalFileSpecs = [&cat] {
         catalog::editSpecList(catalog::globalSpecs(cat.dirs), "Configure Master File Specifications");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "catalog/catalog.h"
+#include "engine/queries.h"
 #include "media/blockfile.h"
 #include "shell/programscreen.h"
 
@@ -22,6 +23,7 @@ struct Program {
     catalog::Catalog catalog;
     media::BlockFileIo blockIo;
     ProgramScreen screen{catalog};
+    engine::QueryMemory queryMemory;  // the last answer to a query
 };
 
 }  // namespace shell

@@ -12,7 +12,7 @@ namespace {
 
 std::function<void()> formBeep;
 
-// The picture's positions as their texts: "U", "Y", "%", "W" or "<chars>".
+// The picture's positions as their texts: "U", "Y", "%", "W", "P" or "<chars>".
 std::vector<std::string> positions(const std::string& picture, bool* ok) {
     std::vector<std::string> result;
     *ok = true;
@@ -64,6 +64,8 @@ bool pictureAccepts(const std::string& picture, int pos, uint8_t ch, uint8_t* st
         accept = ch == ' ' || std::isdigit(ch);
     } else if (kind == "W") {
         accept = fileNameChar(ch);
+    } else if (kind == "P") {
+        accept = fileNameChar(ch) && ch != '*' && ch != '?';
     } else if (kind.size() >= 2 && kind[0] == '<') {
         accept = ch != 0 && kind.find(static_cast<char>(ch), 1) < kind.size() - 1;
     } else {

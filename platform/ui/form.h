@@ -6,6 +6,7 @@
 //   "%"  a digit or a blank
 //   "W"  a file-name character: anything but a blank, '"' and ;,=+<>|/[]
 //        ("*" and "?" are accepted)
+//   "P"  a path character: a file-name character but no wild card ("*", "?")
 //   "<chars>" one position that accepts exactly the characters between the brackets
 //   ("<- >": a minus or a blank)
 // So "WWWWWWWWWWWW<- >" is a field of 13 positions. A key the picture does not accept

@@ -14,6 +14,8 @@ TEST(Pictures, EachPositionAcceptsItsCharacters) {
         {"%", 0, 'a', false, 0},    {"W", 0, '*', true, '*'},   {"W", 0, '?', true, '?'},
         {"W", 0, 'a', true, 'a'},   {"W", 0, ' ', false, 0},    {"W", 0, '"', false, 0},
         {"W", 0, ';', false, 0},    {"W", 0, '|', false, 0},    {"W", 0, '[', false, 0},
+        {"P", 0, '\\', true, '\\'}, {"P", 0, ':', true, ':'},   {"P", 0, '*', false, 0},
+        {"P", 0, '?', false, 0},    {"P", 0, ' ', false, 0},
         {"WWWWWWWWWWWW<- >", 12, '-', true, '-'}, {"WWWWWWWWWWWW<- >", 12, ' ', true, ' '},
         {"WWWWWWWWWWWW<- >", 12, 'x', false, 0},  {"WWWWWWWWWWWW<- >", 13, '-', false, 0},
         {"UU", 2, 'A', false, 0}};

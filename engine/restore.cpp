@@ -1,0 +1,265 @@
+// restore.cpp - the restore runs.
+#include "engine/restore.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalog/dirpick.h"
+#include "catalog/tagging.h"
+#include "engine/backup.h"
+#include "engine/progress.h"
+#include "media/disklayout.h"
+#include "platform/dos.h"
+#include "platform/ui/form.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/window.h"
+
+namespace engine {
+namespace {
+
+using catalog::ToRestore;
+
+constexpr uint8_t WorkAttr = 0x1F;
+constexpr int16_t GoOn = 0;
+constexpr int16_t EndRun = -1;
+constexpr int16_t SkipDisk = 1;
+
+// What the run knows of a file it restores into.
+struct FileRestore {
+    bool versionFixed = false;  // a block was written: the file's version is its stamp
+    uint16_t time = 0, date = 0;
+    bool createdOrCut = false;  // this run made the target anew
+    bool failed = false;        // a block of it failed
+    int16_t row = -1;           // a row of the file
+    std::string target;
+};
+
+// One run's state besides the catalog.
+struct Run {
+    Workspace& work;
+    catalog::FileTable& files;
+    catalog::ScreenServices& screen;
+    int drive;  // the drive of the backup disks
+    std::map<std::pair<int16_t, std::string>, FileRestore> restored;  // by directory and name
+    RunProgress progress;
+};
+
+std::string diskNumber(int16_t disk) { return std::to_string(disk + 1); }
+
+// The file's path on the hard disk: its directory, a backslash unless the directory
+// ends with one, its name.
+std::string targetPath(const std::string& directory, const char* name) {
+    std::string path = directory;
+    if (path.empty() || path.back() != '\\') path += '\\';
+    return path += name;
+}
+
+// The header of a block file: 0, or -1 when it cannot be read.
+int16_t readHeader(const std::string& blockPath, media::BlockHeader* header) {
+    dos::Stream stream;
+    if (dos::streamOpen(&stream, blockPath.c_str(), "rb") != 0) return -1;
+    const int16_t read = media::readBlockHeader(&stream, header);
+    dos::streamClose(&stream);
+    return read;
+}
+
+// Restores one block of the disk in the drive into its file. EndRun for Escape
+// between blocks or a device error answered with Escape.
+int16_t restoreOneBlock(Run& run, int16_t row) {
+    if (run.screen.pollKey() == ui::KeyEscape) return EndRun;
+    catalog::FileTable& files = run.files;
+    const std::string directory = catalog::directoryPath(run.work.catalog.dirs, catalog::rowDirIndex(files, row));
+    const std::string target = targetPath(directory, catalog::rowName(files, row));
+    const std::string block =
+        media::blockFilePath(run.drive, catalog::rowDiskSubdir(files, row), catalog::rowBlockSerial(files, row));
+    media::makePathDirectories(directory);
+    run.screen.showCentredLine(14, WorkAttr, std::string(74, ' ').c_str());
+    run.screen.showCentredLine(14, WorkAttr, target.c_str());
+
+    FileRestore& file = run.restored[{catalog::rowDirIndex(files, row), catalog::rowName(files, row)}];
+    file.row = row;
+    file.target = target;
+    run.screen.setHardwareAbort(0);
+    bool restored = false;
+    media::BlockHeader header;
+    // A block of another version than the one already written into the file is not
+    // written: the file would mix two versions under one stamp.
+    if (readHeader(block, &header) == 0 &&
+        (!file.versionFixed || (header.fileTime == file.time && header.fileDate == file.date))) {
+        media::RestoreReport report;
+        const int16_t result = media::restoreBlock(run.work.io, target.c_str(), block.c_str(), run.work.sourceBuffer,
+                                                   run.work.blockBuffer, run.work.bufferSize, &report);
+        if (report.startedFresh) file.createdOrCut = true;
+        if (report.targetOpened && !file.versionFixed) {
+            file.versionFixed = true;
+            file.time = header.fileTime;
+            file.date = header.fileDate;
+        }
+        // A block that gave back more than 1K less than it holds is damaged.
+        const int64_t holds = std::min<int64_t>(int64_t{catalog::rowBlockSizeK(files, row)} * 1024,
+                                                std::max<int32_t>(header.blockLength, 0));
+        restored = result == 0 && holds - report.bytes <= 1024;
+    }
+    const bool aborted = !restored && run.screen.hardwareAbort() != 0;
+    if (restored) {
+        catalog::restoreDone(files, row);
+        clearArchiveAttribute(run.work.catalog.setup, target.c_str());
+    } else {
+        if (!aborted) run.screen.errorBox("Error Restoring File: Will Convert To Query");
+        catalog::restoreFailed(files, row);
+        file.failed = true;
+    }
+    run.screen.refreshStatusPanel();
+    run.progress.doneK += catalog::rowBlockSizeK(files, row);
+    showProgressRow(run.screen, run.progress, "Restored");
+    return aborted ? EndRun : GoOn;
+}
+
+// Asks for the disk and checks that it is the right one. GoOn to restore from it,
+// SkipDisk (Escape at the prompt), EndRun to end the run.
+int16_t insertDisk(Run& run, int16_t disk) {
+    run.screen.clearWorkArea();
+    run.screen.releaseDriveMotor();
+    run.screen.showMessage("", "Please Insert Required Diskette Or Press <ESCAPE> To Skip Disk");
+    const std::string prompt = "Please Insert Disk No " + diskNumber(disk) + " And Press <ENTER>";
+    if (run.screen.promptBox(prompt.c_str(), 1) != 0) return SkipDisk;
+    run.screen.holdDriveMotor();
+    for (;;) {
+        const int16_t found = media::identifyDisk(disk, run.drive, run.work.catalog.setup.catalogName.c_str());
+        if (found == 0) return GoOn;
+        if (found == -2) return EndRun;
+        run.screen.showMessage("The Disk Inserted Is Incorrect. Please Replace It With The",
+                               "Correct Disk And Press <ENTER> Or Press <ESCAPE> To Abort");
+        if (run.screen.hardwareErrorBox("Incorrect Disk") != 0) return EndRun;
+    }
+}
+
+// Restores the disk's tagged blocks. GoOn when they are done or the disk was skipped.
+int16_t restoreFromDisk(Run& run, int16_t disk) {
+    if (catalog::countBlocksOnDisk(run.files, disk, ToRestore) == 0) return GoOn;
+    run.screen.allowDiskChange(true);
+    const int16_t inserted = insertDisk(run, disk);
+    if (inserted != GoOn) return inserted == SkipDisk ? GoOn : EndRun;
+    run.screen.allowDiskChange(false);
+    run.screen.showMessage("Files Are Being Restored From The Backup Disk", "Press <ESCAPE> At Any Time To Abort");
+    run.screen.showCentredLine(10, WorkAttr, ("Restoring From Backup Disk No " + diskNumber(disk)).c_str());
+    showProgressRow(run.screen, run.progress, "Restored");
+    for (int16_t row; (row = catalog::findBlockOnDisk(run.files, disk, ToRestore)) >= 0;)
+        if (restoreOneBlock(run, row) != GoOn) return EndRun;
+    return GoOn;
+}
+
+// The end of a run: a file this run made anew that holds a failed block is removed,
+// and all its rows are queries again.
+void removeHalfFiles(Run& run) {
+    for (const auto& [key, file] : run.restored) {
+        if (!file.failed || !file.createdOrCut) continue;
+        dos::removeFile(file.target.c_str());
+        catalog::requeryFile(run.files, file.row);
+    }
+    run.screen.refreshStatusPanel();
+}
+
+// Tags files with the operation after the message and prompt; -1 when there is none
+// (the error box says so) or the prompt was left with Escape.
+int16_t confirmTagging(Workspace& work, uint16_t having, const char* none, const char* first, const char* prompt,
+                       void (*tag)(catalog::FileTable&)) {
+    if (catalog::countBlocks(work.catalog.files, having) == 0) {
+        work.screen.errorBox(none);
+        return -1;
+    }
+    work.screen.showMessage(first, "Press <ESCAPE> NOW To Abort");
+    if (work.screen.promptBox(prompt, 0) != 0) return -1;
+    tag(work.catalog.files);
+    work.screen.refreshStatusPanel();
+    return 0;
+}
+
+// The target window of "Restore Directory": 0 and *directory set to the accepted path
+// (as the catalog names directories), -1 for Escape.
+int16_t askTargetDirectory(catalog::ScreenServices& screen, const std::string& initial, std::string* directory) {
+    constexpr int Rows = 5, Columns = 61, FieldWidth = 56;
+    ui::Window w = ui::openCentredWindow(Rows, Columns, ui::Border::Single, 0x30, 0x30);
+    ui::addShadow(w);
+    ui::windowTitle(w, "Please Enter Directory To Restore Files To", 0x30);
+    std::vector<ui::FormField> fields(1);
+    fields[0].row = 1;
+    fields[0].column = 2;
+    fields[0].picture = std::string(FieldWidth, 'P');
+    fields[0].text = initial;
+    int16_t result = -1;
+    while (ui::runForm(w, fields, 0x1F) == 0) {
+        std::string typed = fields[0].text;
+        typed.erase(typed.find_last_not_of(' ') + 1);
+        if (normaliseTargetDirectory(typed, directory) == 0) {
+            result = 0;
+            break;
+        }
+        screen.errorBox("Invalid Directory");
+    }
+    ui::closeWindowsTo(w);
+    return result;
+}
+
+}  // namespace
+
+int16_t normaliseTargetDirectory(const std::string& typed, std::string* path) {
+    const bool full = typed.size() >= 3 && typed[1] == ':' && typed[2] == '\\' &&
+                      ((typed[0] >= 'A' && typed[0] <= 'Z') || (typed[0] >= 'a' && typed[0] <= 'z'));
+    if (!full || !dos::driveMapped((typed[0] & ~0x20) - 'A')) return -1;
+    std::string normal;
+    if (dos::fullPath(typed.c_str(), &normal) != 0) return -1;
+    *path = normal;
+    return 0;
+}
+
+int16_t restoreRun(Workspace& work) {
+    catalog::FileTable& files = work.catalog.files;
+    if (catalog::countBlocks(files, ToRestore) == 0) {
+        work.screen.errorBox("Nothing To Restore");
+        return -1;
+    }
+    Run run{work, files, work.screen, work.catalog.setup.destDrive, {}, {}};
+    for (int16_t i = 0; i < files.count; ++i)
+        if (files.blockOffsetK[i] != -1 && (files.state[i] & ToRestore)) run.progress.totalK += files.blockSizeK[i];
+    int16_t result = GoOn;
+    for (int16_t disk = 0; disk < work.catalog.disks.diskCount && result == GoOn; ++disk)
+        result = restoreFromDisk(run, disk);
+    removeHalfFiles(run);
+    work.screen.allowDiskChange(true);
+    return result;
+}
+
+int16_t restoreQueries(Workspace& work) {
+    if (confirmTagging(work, catalog::Query, "No Queries To Restore", "All Queries Will Be Tagged For Restoration",
+                       "About To Restore All Queries. Press <ENTER> To Continue", catalog::tagQueriesForRestore) != 0)
+        return -1;
+    return restoreRun(work);
+}
+
+int16_t restoreAll(Workspace& work) {
+    if (confirmTagging(work, catalog::BackedUp, "No Files To Restore",
+                       "All Files In The Backup Will Be Tagged For Restoration",
+                       "About To Restore All Files. Press <ENTER> To Continue", catalog::tagAllForRestore) != 0)
+        return -1;
+    return restoreRun(work);
+}
+
+int16_t restoreDirectory(Workspace& work) {
+    catalog::Catalog& cat = work.catalog;
+    int16_t source = -1;
+    std::string target;
+    for (;;) {
+        source = catalog::selectDirectory(cat.dirs, work.screen);
+        if (source < 0) return -1;
+        if (askTargetDirectory(work.screen, catalog::directoryPath(cat.dirs, source), &target) == 0) break;
+    }
+    work.screen.refreshStatusPanel();
+    catalog::redirectDirectoryRestore(cat.files, source, catalog::addDirectory(cat.dirs, target));
+    return restoreRun(work);
+}
+
+}  // namespace engine
