@@ -152,13 +152,23 @@ int16_t restoreFromDisk(Run& run, int16_t disk) {
     return GoOn;
 }
 
-// The end of a run: a file this run made anew that holds a failed block is removed,
-// and all its rows are queries again.
+// The end of a run: a file this run made anew that is not whole is removed, so that no
+// half file carries the backup's stamp. After a failed block all its rows are queries
+// again; with blocks still waiting (a disk skipped, the run ended) its backed-up rows
+// are tagged again, for the next run to restore it whole.
 void removeHalfFiles(Run& run) {
     for (const auto& [key, file] : run.restored) {
-        if (!file.failed || !file.createdOrCut) continue;
+        if (!file.createdOrCut) continue;
+        const int16_t first = catalog::firstRowOfFile(run.files, file.row);
+        bool waiting = false;
+        for (int16_t i = first; i >= 0; i = catalog::nextRowOfFile(run.files, i))
+            waiting = waiting || (catalog::rowState(run.files, i) & ToRestore) != 0;
+        if (!file.failed && !waiting) continue;
         dos::removeFile(file.target.c_str());
-        catalog::requeryFile(run.files, file.row);
+        if (file.failed)
+            catalog::requeryFile(run.files, first);
+        else
+            catalog::tagFileForRestore(run.files, first);
     }
     run.screen.refreshStatusPanel();
 }

@@ -226,8 +226,8 @@ void EngineTest::checkDisks() {
             EXPECT_EQ(header.blockOffset, offset);
             // An older copy, to be replaced or removed.
             if (files.state[row] & (catalog::ToAdd | catalog::ToDelete)) continue;
-            EXPECT_EQ(header.fileTime, files.fileTime[row]);
-            EXPECT_EQ(header.fileDate, files.fileDate[row]);
+            // (The row's stamp is that of the last logging: after a restore of a file
+            // changed since its backup it is newer than the block's, until the next pass.)
             auto version = versions_.find({source, uint32_t{header.fileDate} << 16 | header.fileTime});
             ASSERT_NE(version, versions_.end()) << "no such version was written";
             const Bytes& whole = version->second;
@@ -283,6 +283,19 @@ std::map<std::string, Bytes> EngineTest::restoreWithTool() {
     for (const auto& entry : fs::recursive_directory_iterator(target))
         if (entry.is_regular_file()) found[fs::relative(entry.path(), target).string()] = readHost(entry.path());
     return found;
+}
+
+void EngineTest::expectFilesMatchTheirVersions(std::vector<std::string>* checked) {
+    for (const auto& entry : fs::recursive_directory_iterator(c)) {
+        if (!entry.is_regular_file() || entry.is_symlink()) continue;
+        const std::string path = dosPath(fs::relative(entry.path(), c).string());
+        dos::FindData found;
+        if (dos::findFirst(path.c_str(), dos::AttrHidden | dos::AttrSystem, &found) != 0) continue;
+        auto version = versions_.find({path, uint32_t{found.stamp.date} << 16 | found.stamp.time});
+        if (version == versions_.end()) continue;
+        EXPECT_TRUE(readHost(entry.path()) == version->second) << path << " differs from its version";
+        if (checked != nullptr) checked->push_back(path);
+    }
 }
 
 std::map<std::string, Bytes> EngineTest::selectedSourceFiles() const {

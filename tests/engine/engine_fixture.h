@@ -81,8 +81,8 @@ protected:
     std::vector<int> blankDisksAsked() const;
 
     // Checks, disk by disk, that every live backed-up row's block file is at its path
-    // with a header naming the file and the block's offset, that a row not to be added
-    // again holds exactly the bytes of the version it was logged at, that every block
+    // with a header naming the file and the block's offset, that a block not to be
+    // replaced holds exactly the bytes of the version its header names, that every block
     // file on the disk belongs to a backed-up row, that each sub-directory's room plus
     // its files is what the disk was set up with, and that the cached counts equal a
     // fresh count. Leaves the drive as it found it.
@@ -91,6 +91,11 @@ protected:
     // Restores every disk of the set, in disk order, with the restore tool into a fresh
     // folder mapped as C:, and returns the files found there by relative host path.
     std::map<std::string, Bytes> restoreWithTool();
+
+    // Checks that every file of drive C: whose stamp is that of a version written by put()
+    // holds exactly that version's bytes: a restore never leaves a half file with a
+    // backup's stamp. *checked, when given, receives the DOS paths of those files.
+    void expectFilesMatchTheirVersions(std::vector<std::string>* checked = nullptr);
 
     // The files of drive C: that a backup selects (no hidden file, no *.BAK, no link),
     // by relative host path in upper case, with their bytes.
