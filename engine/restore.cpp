@@ -44,6 +44,7 @@ struct Run {
     catalog::ScreenServices& screen;
     int drive;  // the drive of the backup disks
     std::map<std::pair<int16_t, std::string>, FileRestore> restored;  // by directory and name
+    std::string lastDirectory;  // made by the block before: no need to make it again
     RunProgress progress;
 };
 
@@ -57,15 +58,6 @@ std::string targetPath(const std::string& directory, const char* name) {
     return path += name;
 }
 
-// The header of a block file: 0, or -1 when it cannot be read.
-int16_t readHeader(const std::string& blockPath, media::BlockHeader* header) {
-    dos::Stream stream;
-    if (dos::streamOpen(&stream, blockPath.c_str(), "rb") != 0) return -1;
-    const int16_t read = media::readBlockHeader(&stream, header);
-    dos::streamClose(&stream);
-    return read;
-}
-
 // Restores one block of the disk in the drive into its file. EndRun for Escape
 // between blocks or a device error answered with Escape.
 int16_t restoreOneBlock(Run& run, int16_t row) {
@@ -75,7 +67,8 @@ int16_t restoreOneBlock(Run& run, int16_t row) {
     const std::string target = targetPath(directory, catalog::rowName(files, row));
     const std::string block =
         media::blockFilePath(run.drive, catalog::rowDiskSubdir(files, row), catalog::rowBlockSerial(files, row));
-    media::makePathDirectories(directory);
+    if (directory != run.lastDirectory) media::makePathDirectories(directory);
+    run.lastDirectory = directory;
     run.screen.showCentredLine(14, WorkAttr, std::string(74, ' ').c_str());
     run.screen.showCentredLine(14, WorkAttr, target.c_str());
 
@@ -83,26 +76,23 @@ int16_t restoreOneBlock(Run& run, int16_t row) {
     file.row = row;
     file.target = target;
     run.screen.setHardwareAbort(0);
-    bool restored = false;
-    media::BlockHeader header;
     // A block of another version than the one already written into the file is not
     // written: the file would mix two versions under one stamp.
-    if (readHeader(block, &header) == 0 &&
-        (!file.versionFixed || (header.fileTime == file.time && header.fileDate == file.date))) {
-        media::RestoreReport report;
-        const int16_t result = media::restoreBlock(run.work.io, target.c_str(), block.c_str(), run.work.sourceBuffer,
-                                                   run.work.blockBuffer, run.work.bufferSize, &report);
-        if (report.startedFresh) file.createdOrCut = true;
-        if (report.targetOpened && !file.versionFixed) {
-            file.versionFixed = true;
-            file.time = header.fileTime;
-            file.date = header.fileDate;
-        }
-        // A block that gave back more than 1K less than it holds is damaged.
-        const int64_t holds = std::min<int64_t>(int64_t{catalog::rowBlockSizeK(files, row)} * 1024,
-                                                std::max<int32_t>(header.blockLength, 0));
-        restored = result == 0 && holds - report.bytes <= 1024;
+    const dos::DosStamp version{file.time, file.date};
+    media::RestoreReport report;
+    const int16_t result =
+        media::restoreBlock(run.work.io, target.c_str(), block.c_str(), run.work.sourceBuffer, run.work.blockBuffer,
+                            run.work.bufferSize, &report, file.versionFixed ? &version : nullptr);
+    if (report.startedFresh) file.createdOrCut = true;
+    if (report.targetOpened && !file.versionFixed) {
+        file.versionFixed = true;
+        file.time = report.fileTime;
+        file.date = report.fileDate;
     }
+    // A block that gave back more than 1K less than it holds is damaged.
+    const int64_t holds = std::min<int64_t>(int64_t{catalog::rowBlockSizeK(files, row)} * 1024,
+                                            std::max<int32_t>(report.blockLength, 0));
+    const bool restored = result == 0 && holds - report.bytes <= 1024;
     const bool aborted = !restored && run.screen.hardwareAbort() != 0;
     if (restored) {
         catalog::restoreDone(files, row);
@@ -232,7 +222,7 @@ int16_t restoreRun(Workspace& work) {
         work.screen.errorBox("Nothing To Restore");
         return -1;
     }
-    Run run{work, files, work.screen, work.catalog.setup.destDrive, {}, {}};
+    Run run{work, files, work.screen, work.catalog.setup.destDrive, {}, {}, {}};
     for (int16_t i = 0; i < files.count; ++i)
         if (files.blockOffsetK[i] != -1 && (files.state[i] & ToRestore)) run.progress.totalK += files.blockSizeK[i];
     int16_t result = GoOn;

@@ -146,7 +146,7 @@ int16_t writeBlock(BlockFileIo& io, const char* sourcePath, const char* blockPat
 
 int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockPath,
                      uint8_t* blockBuffer, uint8_t* targetBuffer, size_t bufferSize,
-                     RestoreReport* report) {
+                     RestoreReport* report, const dos::DosStamp* onlyVersion) {
     RestoreReport ignored;
     if (report == nullptr) report = &ignored;
     *report = RestoreReport();
@@ -158,14 +158,28 @@ int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockP
         dos::streamClose(&block);
         return -1;
     }
+    report->headerRead = true;
+    report->fileTime = header.fileTime;
+    report->fileDate = header.fileDate;
+    report->blockLength = header.blockLength;
+    if (onlyVersion != nullptr && (onlyVersion->time != header.fileTime || onlyVersion->date != header.fileDate)) {
+        dos::streamClose(&block);
+        return -1;
+    }
     // The first block restored of a file version starts a fresh file; the version's
     // further blocks (same stamp) are written into it in place, in any order.
-    dos::FindData existing;
-    bool sameVersion =
-        dos::findFirst(targetPath, dos::AttrHidden | dos::AttrSystem, &existing) == 0 &&
-        existing.stamp.time == header.fileTime && existing.stamp.date == header.fileDate;
     dos::Stream target;
-    if (dos::streamOpen(&target, targetPath, sameVersion ? "r+b" : "w+b") != 0) {
+    bool sameVersion = false;
+    if (dos::streamOpen(&target, targetPath, "r+b") == 0) {
+        dos::DosStamp stamp;
+        sameVersion = dos::getHandleStamp(target.handle, &stamp) == 0 && stamp.time == header.fileTime &&
+                      stamp.date == header.fileDate;
+        if (!sameVersion && (dos::streamSeek(&target, 0, dos::SeekSet) != 0 || dos::truncateHandle(target.handle) != 0)) {
+            dos::streamClose(&target);
+            dos::streamClose(&block);
+            return -1;
+        }
+    } else if (dos::streamOpen(&target, targetPath, "w+b") != 0) {
         dos::streamClose(&block);
         return -1;
     }
@@ -183,9 +197,11 @@ int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockP
                                         : copyRest(&block, &target);
     const int32_t end = dos::streamTell(&target);
     report->bytes = end >= header.blockOffset ? end - header.blockOffset : 0;
+    // Stamped on the open file once everything is written: closing writes nothing more.
+    if (dos::streamFlush(&target) != 0) result = -1;
+    dos::setHandleStamp(target.handle, dos::DosStamp{header.fileTime, header.fileDate});
     if (dos::streamClose(&target) != 0) result = -1;
     dos::streamClose(&block);
-    dos::setFileStamp(targetPath, dos::DosStamp{header.fileTime, header.fileDate});
     return result == 0 ? 0 : -1;
 }
 

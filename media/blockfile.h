@@ -77,8 +77,13 @@ int16_t writeBlock(BlockFileIo& io, const char* sourcePath, const char* blockPat
                    int32_t length, uint8_t* sourceBuffer, uint8_t* blockBuffer,
                    size_t bufferSize);
 
-// What restoreBlock did to the target, for callers that must undo a half restore.
+// What restoreBlock found and did to the target, for callers that check a restore and
+// must undo a half one.
 struct RestoreReport {
+    bool headerRead = false;    // the block's header could be read; then:
+    uint16_t fileTime = 0;      //   its stamp
+    uint16_t fileDate = 0;
+    int32_t blockLength = 0;    //   and its length
     bool targetOpened = false;  // the target was opened for writing
     bool startedFresh = false;  // ... and created or cut to nothing first
     int64_t bytes = 0;          // the bytes written at the block's offset
@@ -90,10 +95,11 @@ struct RestoreReport {
 // 0 on success; -1 when the block file cannot be opened or its header read whole, the
 // target cannot be opened, positioned or written whole, or the compressed stream is
 // damaged or ends before its end code (the bytes expanded before it stay written).
-// *report, when given, tells what was done to the target either way.
+// With onlyVersion given, a block whose header has another stamp is not restored (-1,
+// the target untouched). *report, when given, tells what was found and done either way.
 int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockPath,
                      uint8_t* blockBuffer, uint8_t* targetBuffer, size_t bufferSize,
-                     RestoreReport* report = nullptr);
+                     RestoreReport* report = nullptr, const dos::DosStamp* onlyVersion = nullptr);
 
 // Creates every directory along a full DOS path ("C:\A\B" makes C:\A, then
 // C:\A\B); a directory that exists already or cannot be made is passed over (a
