@@ -41,6 +41,7 @@ struct Run {
     catalog::ScreenServices& screen;
     int drive;                   // the destination drive
     std::vector<bool> leftOut;   // by row: left out of the rest of the run
+    std::vector<bool> notHere;   // by row: no room on the disk being written
     std::string firstLeftOut;    // the first left-out file's path
     RunProgress progress;
 };
@@ -210,10 +211,16 @@ bool sourceAsLogged(const Run& run, int16_t row, const std::string& path) {
            found.stamp.date == catalog::rowFileDate(run.files, row);
 }
 
-// Writes one block of the disk. A block the disk has no room for (no sub-directory with
-// room, or too little free space) goes back to the pool for a later disk, its old copy
-// removed; *diskFull is then set, and the blocks new to the disk follow it.
-int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* diskFull) {
+// Gives a block the disk in the drive has no room for back to the pool, for a later disk.
+void passOn(Run& run, int16_t row) {
+    catalog::markBlockUnwritten(run.files, row);
+    run.notHere[row] = true;
+}
+
+// Writes one block of the disk. A block the disk has too little free space for goes
+// back to the pool for a later disk (an old copy of it on this disk removed). When no
+// sub-directory has room, *noSubdir is set and every block new to the disk follows.
+int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* noSubdir) {
     if (escapePressed(run)) return EndRun;
     catalog::FileTable& files = run.files;
     const std::string source = sourcePath(run, row);
@@ -232,19 +239,19 @@ int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* diskFull) {
         const std::string old = media::blockFilePath(run.drive, oldSubdir, catalog::rowBlockSerial(files, row));
         if (!roomFor(run, row, old)) {
             // The new copy outgrew the disk: it goes to a later one, in place of this.
-            *diskFull = true;
             dos::removeFile(old.c_str());
             media::releaseSubdirSlot(run.disks, disk, oldSubdir);
-            catalog::markBlockUnwritten(files, row);
+            passOn(run, row);
             return GoOn;
         }
-    } else if (!*diskFull && !roomFor(run, row, std::string())) {
-        *diskFull = true;
+    } else if (!roomFor(run, row, std::string())) {
+        passOn(run, row);
+        return GoOn;
     }
     if (catalog::rowDiskSubdir(files, row) == -1) {
-        const int16_t subdir = *diskFull ? media::NoSubdir : media::takeSubdirSlot(run.disks, disk);
+        const int16_t subdir = *noSubdir ? media::NoSubdir : media::takeSubdirSlot(run.disks, disk);
         if (subdir == media::NoSubdir) {
-            *diskFull = true;
+            *noSubdir = true;
             catalog::markBlockUnwritten(files, row);
             return GoOn;
         }
@@ -281,18 +288,21 @@ int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* diskFull) {
 }
 
 // Writes the disk's blocks to add, filling it again from its measured free space
-// after each round, until none is left for it.
+// after each round (with blocks other than those it had no room for), until none is
+// left for it.
 int16_t writeBlocks(Run& run, int16_t disk) {
     run.screen.showMessage("Files Are Being Added To The Backup Disk", "Press <ESCAPE> At Any Time To Abort");
     showProgressRow(run.screen, run.progress, "Written");
-    bool diskFull = false;
+    run.notHere.assign(run.leftOut.size(), false);
+    bool noSubdir = false;
     while (nextToWrite(run, disk) >= 0) {
         for (int16_t row; (row = nextToWrite(run, disk)) >= 0;)
-            if (writeOneBlock(run, disk, row, &diskFull) != GoOn) return EndRun;
-        if (diskFull) break;
+            if (writeOneBlock(run, disk, row, &noSubdir) != GoOn) return EndRun;
+        if (noSubdir) break;
         media::measureDisk(run.disks, disk, static_cast<int16_t>(run.drive));
-        const int16_t free = catalog::assignBlocksToDisk(run.files, disk, media::getDiskFree(run.disks, disk),
-                                                         &run.leftOut);
+        std::vector<bool> notNow = run.leftOut;
+        for (size_t i = 0; i < notNow.size(); ++i) notNow[i] = notNow[i] || run.notHere[i];
+        const int16_t free = catalog::assignBlocksToDisk(run.files, disk, media::getDiskFree(run.disks, disk), &notNow);
         media::setDiskFree(run.disks, disk, free);
     }
     return GoOn;
@@ -341,7 +351,7 @@ int16_t startBackup(Workspace& work) {
         if (screen.confirmBox("There Are Still Unanswered Queries") != 0) return -1;
     }
     Run run{work, files, work.catalog.disks, work.catalog.setup, screen, work.catalog.setup.destDrive,
-            std::vector<bool>(static_cast<size_t>(files.count), false), {}, {}};
+            std::vector<bool>(static_cast<size_t>(files.count), false), {}, {}, {}};
     run.progress.totalK = kToWrite(run);
     const int16_t result = visitDisks(run);
     screen.allowDiskChange(true);

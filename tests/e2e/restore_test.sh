@@ -1,0 +1,406 @@
+#!/usr/bin/env bash
+# The restore side, end to end, on 720K virtual floppies. A tree backed up onto a set of
+# three or more disks loses three files; at the next start they are queries. One is
+# answered Restore, one Delete, one Skip (at each of its two blocks). Restore Tagged asks
+# only for the disks that hold the restored file and gives it back with its bytes and time; the next Start Backup asks
+# for the disks of the deleted file and takes its blocks off them. Then, with drive C:
+# emptied, Restore All gives back every backed-up file, except one whose block was cut
+# short on its disk: that one shows the error box, is not left half restored and is a
+# query again.
+. "$(dirname "$0")/harness.sh"
+drives="A=floppy:$tmp/shelf:720;C=$tmp/c"
+mvdisk() { MORVANTA_DRIVES="$drives" "$build/tools/mvdisk" "$@"; }
+mvcat() { MORVANTA_DRIVES="$drives" "$build/tools/mvcat" "$@"; }
+mkdir -p "$tmp/work"
+
+# ---- Helpers ----------------------------------------------------------------------------
+
+# Starts tarnwick in the work folder, where its catalog file lives, and waits for its
+# first screen.
+start_backup_program() {
+    rm -f "$tmp/code"
+    keys "clear; cd '$tmp/work' && MORVANTA_DRIVES='$drives' '$build/tarnwick'; echo \"exit=\$?\" > '$tmp/code'" Enter
+    wait_for "Press <F1> At Any Time To View On-Disk Manual"
+}
+
+# Waits until the text has left the screen (5 s at most).
+wait_gone() {
+    local i
+    for i in $(seq 50); do
+        [[ "$(screen)" == *"$1"* ]] || return 0
+        sleep 0.1
+    done
+    fail "still on the screen: $1"
+}
+
+# The figure after a label of the status panel (rows 2 and 3).
+figure() {
+    screen | sed -n 3,4p | grep -o -- "$1 [0-9]*" | grep -o '[0-9]*$' || true
+}
+expect_figure() {
+    [ "$(figure "$1")" = "$2" ] || fail "$3: '$1' shows '$(figure "$1")', expected $2"
+}
+
+# The colours in effect where the text begins on its row, as "foreground background".
+colours_at() {
+    local line prefix code fg=39 bg=49
+    line=$(tmux -L "$sock" capture-pane -p -e)
+    line=$(grep -m1 -F -- "$1" <<<"$line" || true)
+    [ -n "$line" ] || { echo none; return; }
+    prefix=${line%%"$1"*}
+    for code in $(grep -o $'\e\[[0-9;]*m' <<<"$prefix" | sed $'s/\e\\[//; s/m$//; s/^$/0/; s/;/ /g'); do
+        case $code in
+            0) fg=39 bg=49 ;;
+            3[0-9] | 9[0-7]) fg=$code ;;
+            4[0-9] | 10[0-7]) bg=$code ;;
+        esac
+    done
+    echo "$fg $bg"
+}
+
+# The background colour where the text begins.
+bg_at() { local c; c=$(colours_at "$1"); echo "${c#* }"; }
+
+# Disk numbers of the set and the names of their disks on the shelf.
+declare -A disk_name
+# What the last run asked for, in order: "blank N" and "disk N".
+prompts=()
+
+# Answers the prompts of a run until the Backup pull-down is back (its item "Restore
+# Directory" shows again): a new blank 720K disk for "Please Insert Blank Disk (No N)",
+# the set's disk N for "Please Insert Disk No N", Enter at the warning about queries.
+# With $1 "wrong disk" the first "Please Insert Disk No N" is answered with another disk of
+# the set, and the red "Incorrect Disk" box that follows with disk N. With $1 "damage" red
+# boxes "Error Restoring File: Will Convert To Query" are counted in $error_boxes and
+# closed with a key. Any other error box ends the test. $queries_warned tells whether the
+# warning about queries came.
+answer_run() {
+    local mode=${1:-} deadline=$((SECONDS + 40)) shown n name wrong=
+    prompts=()
+    error_boxes=0
+    queries_warned=no
+    while :; do
+        ((SECONDS < deadline)) || fail "the run did not end"
+        shown=$(screen)
+        if grep -qF "Error Restoring File: Will Convert To Query" <<<"$shown"; then
+            [ "$mode" = damage ] || fail "error box while restoring"
+            grep -qF "E R R O R" <<<"$shown" || fail "the restore error is not in an error box"
+            [ "$(bg_at "Error Restoring File")" = 41 ] || fail "the restore error box is not red: $(colours_at "Error Restoring File")"
+            error_boxes=$((error_boxes + 1))
+            answer_box Space
+            wait_gone "Error Restoring File: Will Convert To Query"
+        elif [ -n "$wrong" ] && grep -qF "Incorrect Disk" <<<"$shown"; then
+            grep -qF "HARDWARE ERROR" <<<"$shown" || fail "Incorrect Disk is not in a hardware error box"
+            [ "$(bg_at "Incorrect Disk")" = 41 ] || fail "the Incorrect Disk box is not red: $(colours_at "Incorrect Disk")"
+            mvdisk A: insert "${disk_name[$wrong]}" || fail "mvdisk insert failed"
+            prompts+=("incorrect")
+            wrong=
+            mode=
+            answer_box Enter
+            wait_gone "Incorrect Disk"
+        elif grep -qE "E R R O R|HARDWARE ERROR|E X C E P T I O N" <<<"$shown"; then
+            fail "error box during the run"
+        elif grep -qF "There Are Still Unanswered Queries" <<<"$shown"; then
+            [ "$queries_warned" = no ] || fail "the warning about queries came twice"
+            queries_warned=yes
+            answer_box Enter
+            wait_gone "There Are Still Unanswered Queries"
+        elif n=$(grep -o "Please Insert Blank Disk (No [0-9]*) And Press <ENTER>" <<<"$shown"); then
+            n=${n#*No }; n=${n%%)*}
+            [ -z "${disk_name[$n]:-}" ] || fail "blank disk asked for disk $n, which the set has"
+            name=$(mvdisk A: new 720) || fail "mvdisk new failed"
+            disk_name[$n]=$name
+            prompts+=("blank $n")
+            answer_box Enter
+            wait_gone "Please Insert Blank Disk (No $n) And Press <ENTER>"
+        elif n=$(grep -o "Please Insert Disk No [0-9]* And Press <ENTER>" <<<"$shown"); then
+            n=${n#*No }; n=${n%% *}
+            name=${disk_name[$n]:-}
+            [ -n "$name" ] || fail "asked for disk $n, which the set does not have"
+            [ "$(bg_at "Please Insert Disk No $n")" = 46 ] || fail "the disk prompt is not cyan: $(colours_at "Please Insert Disk No $n")"
+            if [ "$mode" = "wrong disk" ]; then
+                wrong=$n
+                name=${disk_name[$((n % total + 1))]}
+            fi
+            mvdisk A: insert "$name" || fail "mvdisk insert $name failed"
+            prompts+=("disk $n")
+            answer_box Enter
+            wait_gone "Please Insert Disk No $n And Press <ENTER>"
+        elif grep -qF "Restore Directory" <<<"$shown"; then
+            break
+        else
+            sleep 0.1
+        fi
+    done
+}
+
+# The items of the Backup pull-down, in order.
+items=("Start Backup" "Answer Queries" "Restore Tagged" "Restore Queries" "Restore All" "Restore Directory")
+# The index of the highlighted item of the open pull-down: the one whose colours are not
+# those of the others.
+highlighted() {
+    local i c
+    declare -A seen
+    local -a colour
+    for i in "${!items[@]}"; do
+        c=$(colours_at " ${items[i]}")
+        colour[i]=$c
+        seen[$c]=$((${seen[$c]:-0} + 1))
+    done
+    for i in "${!items[@]}"; do
+        [ "${seen[${colour[i]}]}" = 1 ] && { echo "$i"; return; }
+    done
+    echo -1
+}
+# Runs the item $1 of the Backup pull-down, opening it from the menu bar when it is not
+# open, and waits for the pull-down to go.
+run_item() {
+    local want i from at
+    for i in "${!items[@]}"; do [ "${items[i]}" = "$1" ] && want=$i; done
+    if ! screen | grep -qF "Restore Directory"; then
+        keys Enter
+        wait_for "Restore Directory"
+    fi
+    for i in $(seq 30); do
+        at=$(highlighted)
+        [ "$at" = "$want" ] && break
+        if ((at >= 0)) && [ "$at" != "${from:-}" ]; then
+            from=$at
+            if ((at < want)); then keys Down; else keys Up; fi
+        fi
+        sleep 0.1
+    done
+    [ "$(highlighted)" = "$want" ] || fail "could not highlight $1 (highlighted: $(highlighted))"
+    keys Enter
+}
+
+# Lists disk N of the set into $tmp/$1.N: one "stored path<TAB>block file" line per block
+# file, the path read from the block file's header; mvcat must name the same paths.
+list_disk() {
+    local n=$2 name=${disk_name[$2]} f
+    [ -e "$tmp/shelf/$name/TARNWICK.$n" ] || fail "$name carries no marker TARNWICK.$n: $(ls "$tmp/shelf/$name")"
+    : > "$tmp/$1.$n"
+    while read -r f; do
+        printf '%s\t%s\n' "$(block_path "$f")" "$f" >> "$tmp/$1.$n"
+    done < <(find "$tmp/shelf/$name" -mindepth 2 -type f | sort)
+    mvdisk A: insert "$name"
+    [ "$(mvcat A: | sort)" = "$(cut -f1 "$tmp/$1.$n" | sort)" ] || fail "mvcat of disk $n ($name) lists other block files"
+}
+# The source path a block file names in its header.
+block_path() {
+    python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); n = int.from_bytes(d[:2], "little"); print(d[2:2 + n].decode())' "$1"
+}
+# The offset of the block within its file, from the block file's header.
+block_offset() {
+    python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); n = int.from_bytes(d[:2], "little"); print(int.from_bytes(d[6 + n:10 + n], "little"))' "$1"
+}
+# The disks (numbers, one a line) whose listing $1.N holds a block of the file $2.
+disks_of() {
+    local n
+    for ((n = 1; n <= total; ++n)); do
+        [ -e "$tmp/$1.$n" ] && cut -f1 "$tmp/$1.$n" | grep -qxF -- "$2" && echo "$n"
+    done
+    return 0
+}
+
+# Regular files of a tree (relative paths).
+tree_files() {
+    (cd "$1" && find . -type f | sed 's|^\./||' | sort)
+}
+# C:\DIR\NAME for a relative path DIR/NAME.
+dos_path() { echo "C:\\${1//\//\\}"; }
+
+# ---- The tree ---------------------------------------------------------------------------
+
+# gen FILE BYTES SEED: bytes from a seeded generator, so every run writes the same tree.
+gen() {
+    python3 -c 'import random, sys; sys.stdout.buffer.write(random.Random(int(sys.argv[2])).randbytes(int(sys.argv[1])))' \
+        "$2" "$3" > "$1"
+}
+cd "$tmp/c"
+mkdir -p DATA DOCS/OLD SRC TOOLS
+gen ALPHA.DAT $((900 * 1024)) 1
+gen BETA.DAT $((90 * 1024)) 2
+echo "PATH=C:\\" > README
+gen DATA/ARCHIVE.DAT $((650 * 1024)) 3
+for i in 1 2 3 4 5 6; do gen DATA/PART$i.BIN $((60 * 1024)) $((10 + i)); done
+for i in 1 2 3 4 5 6 7 8 9; do seq $((i * 100)) > DOCS/NOTE$i.TXT; done
+for i in 1 2 3 4; do seq $((i * 37)) | sed 's/^/old line /' > DOCS/OLD/PAGE$i.TXT; done
+for i in 1 2 3 4 5 6 7 8; do seq $((i * 20)) | sed "s/.*/int f$i(void) { return &; }/" > SRC/MOD$i.C; done
+gen SRC/TABLES.BIN $((400 * 1024)) 4
+for i in 1 2 3 4; do gen TOOLS/T$i.EXE $((80 * 1024)) $((20 + i)); done
+gen TOOLS/KIT.EXE $((450 * 1024)) 5
+find . -exec touch -h -d '2024-03-04 05:06:08' {} +
+count=$(tree_files "$tmp/c" | wc -l)
+
+# ---- The backup -------------------------------------------------------------------------
+
+start_backup_program
+expect_figure "To Add:" "$count" "first start"
+run_item "Start Backup"
+wait_gone "Restore Directory"
+answer_run
+total=${#prompts[@]}
+[ "$total" -ge 3 ] || fail "the backup used only $total disks: ${prompts[*]}"
+for ((n = 1; n <= total; ++n)); do
+    [ "${prompts[n - 1]}" = "blank $n" ] || fail "backup: prompt $n was '${prompts[n - 1]}': ${prompts[*]}"
+done
+keys Escape
+wait_gone "Restore Directory"
+expect_figure "Backed Up:" "$count" "after the backup"
+exit_from_menus "backup"
+for ((n = 1; n <= total; ++n)); do list_disk first "$n"; done
+
+# ---- Three files gone -------------------------------------------------------------------
+
+restored=ALPHA.DAT           # answered Restore
+deleted=DATA/ARCHIVE.DAT     # answered Delete
+skipped=SRC/TABLES.BIN       # answered Skip
+changed=DOCS/NOTE5.TXT       # changed, so that the next backup has something to add
+declare -A disks
+for f in "$restored" "$deleted" "$skipped" "$changed"; do disks[$f]=$(disks_of first "$(dos_path "$f")" | xargs); done
+# Each is on the disks, the restored and the skipped one each on two of them.
+for f in "$restored" "$deleted" "$skipped"; do
+    [ -n "${disks[$f]}" ] || fail "$f is on no disk"
+done
+[ "$(wc -w <<<"${disks[$restored]}")" -ge 2 ] || fail "$restored is not on two disks: ${disks[$restored]}"
+[ "$(wc -w <<<"${disks[$skipped]}")" -ge 2 ] || fail "$skipped is not on two disks: ${disks[$skipped]}"
+[ "$(cut -f1 "$tmp"/first.* | grep -cxF "$(dos_path "$deleted")")" -ge 2 ] || fail "$deleted has one block only"
+
+mkdir "$tmp/kept"
+declare -A stamp
+for f in "$restored" "$deleted" "$skipped"; do
+    cp -p "$f" "$tmp/kept/${f//\//_}"
+    stamp[$f]=$(stat -c %Y "$f")
+done
+rm "$restored" "$deleted" "$skipped"
+seq 450 | tr 3 8 > "$changed"
+touch -d '2024-05-06 07:08:10' "$changed"
+
+# ---- Answer Queries ---------------------------------------------------------------------
+
+start_backup_program
+expect_figure "Queries:" 3 "start with three files gone"
+expect_figure "To Add:" 1 "start with three files gone"
+run_item "Answer Queries"
+wait_for "Cannot Find File"
+screen | grep -qF "Cannot Find Any Files In Directory" && fail "a directory question, though no directory lost all its files"
+# One answer per question. The skipped file has two blocks: Skip leaves its second block
+# a query, so it is asked about once more, at that block (the answer then highlighted
+# first is Skip, the last one given).
+questions=("$restored" "$deleted" "$skipped" "$skipped")
+answer=(Restore Delete Skip Skip)
+for n in 0 1 2 3; do
+    f=${questions[n]}
+    wait_for "$(dos_path "$f")"
+    [[ "$(row 10)" == *"│"*" Cannot Find File "*"│"* ]] || fail "the question about $f is not 'Cannot Find File': $(row 10)"
+    [[ "$(row 12)" == *" $(dos_path "$f") "* ]] || fail "the path of the question is not $(dos_path "$f"): $(row 12)"
+    if [ "$n" -eq 3 ]; then
+        # The second question about the skipped file: Skip is highlighted now.
+        for i in $(seq 50); do
+            [ "$(bg_at Skip)" = "$(bg_at Delete)" ] || break
+            ((i < 50)) || fail "$(dos_path "$f") was not asked about again at its second block"
+            sleep 0.1
+        done
+    fi
+    answer_box "$(tr 'A-Z' 'a-z' <<<"${answer[n]:0:1}")"
+done
+wait_gone "Cannot Find File"
+wait_for "Restore Directory"
+# The pull-down covers part of the status panel.
+keys Escape
+wait_gone "Restore Directory"
+expect_figure "To Restore:" 1 "after the answers"
+expect_figure "Queries:" 1 "after the answers"
+
+# ---- Restore Tagged ---------------------------------------------------------------------
+
+# It asks only for the disks that hold the restored file, in order. A wrong disk at the
+# first prompt gives the red Incorrect Disk box; the right one then goes on.
+run_item "Restore Tagged"
+wait_gone "Restore Directory"
+answer_run "wrong disk"
+keys Escape
+wait_gone "Restore Directory"
+want=$(for n in ${disks[$restored]}; do echo "disk $n"; done | sed '1a incorrect' | xargs)
+[ "${prompts[*]}" = "$want" ] || fail "Restore Tagged asked for '${prompts[*]}', expected '$want'"
+tagged_run=("${prompts[@]}")
+expect_figure "To Restore:" 0 "after Restore Tagged"
+expect_figure "Queries:" 1 "after Restore Tagged"
+cmp -s "$restored" "$tmp/kept/${restored//\//_}" || fail "restored $restored differs from the file backed up"
+[ "$(stat -c %Y "$restored")" = "${stamp[$restored]}" ] || fail "restored $restored has another time: $(stat -c '%y' "$restored")"
+for f in "$deleted" "$skipped"; do
+    [ ! -e "$f" ] || fail "Restore Tagged restored $f too"
+done
+
+# ---- The deletion -----------------------------------------------------------------------
+
+# Start Backup asks for the disks of the deleted file (and those of the changed one) and
+# takes the deleted file's blocks off them.
+run_item "Start Backup"
+wait_gone "Restore Directory"
+answer_run
+[ "$queries_warned" = yes ] || fail "no warning about the query left"
+delete_run=("${prompts[@]}")
+keys Escape
+wait_gone "Restore Directory"
+expect_figure "Queries:" 1 "after the deletion"
+expect_figure "To Add:" 0 "after the deletion"
+expect_figure "Backed Up:" $((count - 1)) "after the deletion"
+exit_from_menus "deletion"
+for ((n = 1; n <= total; ++n)); do list_disk second "$n"; done
+want=$( { disks_of first "$(dos_path "$deleted")"; disks_of first "$(dos_path "$changed")"; disks_of second "$(dos_path "$changed")"; } |
+    sort -nu | sed 's/^/disk /' | xargs)
+[ "${delete_run[*]}" = "$want" ] || fail "the backup after the answers asked for '${delete_run[*]}', expected '$want'"
+[ -z "$(disks_of second "$(dos_path "$deleted")")" ] || fail "$deleted still has blocks on disk(s) $(disks_of second "$(dos_path "$deleted")" | xargs)"
+grep -F "$(dos_path "$deleted")"$'\t' "$tmp"/first.* | cut -f2 | while read -r f; do
+    [ ! -e "$f" ] || fail "block file $f of $deleted is still there"
+done
+for f in "$restored" "$skipped"; do
+    [ "$(cut -f1 "$tmp"/first.* | grep -cxF "$(dos_path "$f")")" = "$(cut -f1 "$tmp"/second.* | grep -cxF "$(dos_path "$f")")" ] ||
+        fail "the blocks of $f changed in the backup after the answers"
+done
+
+# ---- Restore All into an empty drive ----------------------------------------------------
+
+# Everything backed up comes back but the deleted file, and the file whose last block is
+# cut to half its size on its disk: that one gives the error box, is not left half restored
+# and is a query again.
+damaged=TOOLS/KIT.EXE
+last_block=$(grep -hF "$(dos_path "$damaged")"$'\t' "$tmp"/second.* | cut -f2 |
+    while read -r f; do echo "$(block_offset "$f") $f"; done | sort -n | tail -1)
+[ "${last_block%% *}" -gt 0 ] || fail "$damaged has one block only"
+last_block=${last_block#* }
+cp -a "$tmp/c" "$tmp/tree"
+cp -p "$tmp/kept/${skipped//\//_}" "$tmp/tree/$skipped"
+rm "$tmp/tree/$damaged"
+rm -rf "$tmp/c"/*
+truncate -s $(($(stat -c %s "$last_block") / 2)) "$last_block"
+backed_up=$(tree_files "$tmp/tree" | wc -l)
+
+start_backup_program
+expect_figure "Queries:" $((backed_up + 1)) "start with drive C: empty"
+run_item "Restore All"
+wait_for "About To Restore All Files. Press <ENTER> To Continue"
+answer_box Enter
+wait_gone "About To Restore All Files. Press <ENTER> To Continue"
+wait_gone "Restore Directory"
+answer_run damage
+want=$(for ((n = 1; n <= total; ++n)); do [ -s "$tmp/second.$n" ] && echo "disk $n"; done | xargs)
+[ "${prompts[*]}" = "$want" ] || fail "Restore All asked for '${prompts[*]}', expected '$want'"
+[ "$error_boxes" = 1 ] || fail "$error_boxes restore error boxes, expected one"
+keys Escape
+wait_gone "Restore Directory"
+expect_figure "To Restore:" 0 "after Restore All"
+expect_figure "Queries:" 1 "after Restore All"
+[ ! -e "$tmp/c/$damaged" ] || fail "the damaged $damaged is left on drive C: ($(stat -c %s "$tmp/c/$damaged") bytes)"
+tree_files "$tmp/tree" > "$tmp/want"
+tree_files "$tmp/c" > "$tmp/got"
+cmp -s "$tmp/want" "$tmp/got" || fail "Restore All gave other files: $(diff "$tmp/want" "$tmp/got" | tr '\n' ' ')"
+while read -r f; do
+    cmp -s "$tmp/tree/$f" "$tmp/c/$f" || fail "restored $f differs from the file backed up"
+    [ "$(stat -c %Y "$tmp/tree/$f")" = "$(stat -c %Y "$tmp/c/$f")" ] || fail "restored $f has another time"
+done < "$tmp/want"
+exit_from_menus "Restore All"
+echo "restore: all checks passed (${total} disks; Restore Tagged: ${tagged_run[*]}; deletion: ${delete_run[*]};" \
+    "Restore All: ${prompts[*]})"
