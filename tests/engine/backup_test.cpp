@@ -356,6 +356,23 @@ TEST_F(Backup, ADiskFullerThanTheCatalogKnowsPassesBlocksOn) {
     EXPECT_EQ(cat.files.diskIndex[firstRow("C:\\B.BIN")], 1);
     EXPECT_TRUE(screen.texts(Box::Error).empty());
     checkDisks();
+
+    // A smaller block still goes onto the disk that had no room for a larger one: the
+    // catalog gives disk 1 both, the disk takes only the smaller.
+    const int catalogFreeK = cat.disks.diskFreeK[0];
+    ASSERT_GT(catalogFreeK, 80);
+    std::ofstream(shelf / diskName(1) / ".FILLER2") << std::string(static_cast<size_t>(catalogFreeK - 60) * 1024, 'f');
+    dos::floppyInvalidate(DriveA);
+    put("C.BIN", randomBytes(static_cast<size_t>(catalogFreeK - 21) * 1024, 3));
+    put("D.BIN", randomBytes(9 * 1024, 4));
+    log();
+    screen.boxes.clear();
+    ASSERT_EQ(backup(), 0);
+    EXPECT_EQ(askedDisks(), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(blankDisksAsked().empty());
+    EXPECT_EQ(cat.files.diskIndex[firstRow("C:\\D.BIN")], 0);
+    EXPECT_EQ(cat.files.diskIndex[firstRow("C:\\C.BIN")], 1);
+    checkDisks();
 }
 
 // A device error answered with Escape ends the run at once instead of failing every
