@@ -307,7 +307,13 @@ int32_t streamTell(Stream* stream) {
             int32_t length = handleLength(stream->handle);
             if (length >= 0) position = length;
         }
-        return position + static_cast<int32_t>(stream->pending);
+        // A DOS file ends at 2 GB - 1: a position beyond it cannot be told.
+        const int64_t end = int64_t{position} + static_cast<int64_t>(stream->pending);
+        if (end > INT32_MAX) {
+            setLastError(ErrAccessDenied);
+            return -1;
+        }
+        return static_cast<int32_t>(end);
     }
     return position - static_cast<int32_t>(stream->end - stream->begin);
 }

@@ -86,6 +86,20 @@ TEST_F(StreamTest, SeekAndUpdateWithoutTruncating) {
     EXPECT_EQ(read("c/FILE.BIN"), expected);
 }
 
+TEST_F(StreamTest, APositionBeyondTheLargestDosFileCannotBeTold) {
+    // A block header may ask for the last byte a DOS file can have; writing there and
+    // one past it must not overflow the position.
+    dos::Stream s;
+    ASSERT_EQ(dos::streamOpen(&s, "FAR.BIN", "wb"), 0);
+    dos::streamSetBuffer(&s, buffer.data(), buffer.size());
+    ASSERT_EQ(dos::streamSeek(&s, INT32_MAX - 1, dos::SeekSet), 0);
+    ASSERT_EQ(dos::streamWrite(&s, "x", 1), 1u);
+    EXPECT_EQ(dos::streamTell(&s), INT32_MAX);
+    ASSERT_EQ(dos::streamWrite(&s, "y", 1), 1u);
+    EXPECT_EQ(dos::streamTell(&s), -1);
+    dos::streamClose(&s);
+}
+
 TEST_F(StreamTest, AppendWritesAtTheEndAndCreates) {
     file("c/LOG.TXT", "one\n");
     for (int i = 0; i < 2; ++i) {
