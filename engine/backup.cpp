@@ -148,19 +148,6 @@ int16_t insertDisk(Run& run, int16_t disk, bool isNew) {
     return GoOn;
 }
 
-// A block file's name read as the serial it stands for: decimal digits without a
-// leading zero (but "0"), within 32 bits; -1 for any other name.
-int32_t serialOfName(const char* name) {
-    if (name[0] == '\0' || (name[0] == '0' && name[1] != '\0')) return -1;
-    int64_t value = 0;
-    for (const char* p = name; *p; ++p) {
-        if (*p < '0' || *p > '9') return -1;
-        value = value * 10 + (*p - '0');
-        if (value > INT32_MAX) return -1;
-    }
-    return static_cast<int32_t>(value);
-}
-
 // Removes the files of the disk's numbered sub-directories that no live row of the disk
 // names (a run that was interrupted before its catalog was saved leaves such files, and
 // a restore from the disk alone would take them for blocks). EndRun when a device error
@@ -176,7 +163,7 @@ int16_t removeStrayFiles(Run& run, int16_t disk) {
         dos::FindData entry;
         for (int found = dos::findFirst((folder + "*.*").c_str(), dos::AttrNormal, &entry); found == 0;
              found = dos::findNext(&entry)) {
-            if (named.count({subdir, serialOfName(entry.name)}) == 0) strays.push_back(folder + entry.name);
+            if (named.count({subdir, media::serialOfBlockName(entry.name)}) == 0) strays.push_back(folder + entry.name);
         }
         for (const std::string& path : strays) {
             run.screen.setHardwareAbort(0);
@@ -218,8 +205,9 @@ void passOn(Run& run, int16_t row) {
 }
 
 // Writes one block of the disk. A block the disk has too little free space for goes
-// back to the pool for a later disk (an old copy of it on this disk removed). When no
-// sub-directory has room, *noSubdir is set and every block new to the disk follows.
+// back to the pool for a later disk (what stood at its place on this disk removed).
+// When no sub-directory has room, *noSubdir is set and every block new to the disk
+// follows.
 int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* noSubdir) {
     if (escapePressed(run)) return EndRun;
     catalog::FileTable& files = run.files;
@@ -234,17 +222,17 @@ int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* noSubdir) {
         leaveOut(run, row, source);
         return GoOn;
     }
-    if (wasBackedUp) {
-        const int16_t oldSubdir = catalog::rowDiskSubdir(files, row);
-        const std::string old = media::blockFilePath(run.drive, oldSubdir, catalog::rowBlockSerial(files, row));
-        if (!roomFor(run, row, old)) {
-            // The new copy outgrew the disk: it goes to a later one, in place of this.
+    // A block with a place on the disk (an old copy, or one a check found bad) is
+    // written over what stands there.
+    const int16_t place = catalog::rowDiskSubdir(files, row);
+    const std::string old =
+        place >= 0 ? media::blockFilePath(run.drive, place, catalog::rowBlockSerial(files, row)) : std::string();
+    if (!roomFor(run, row, old)) {
+        // The new copy does not fit the disk: it goes to a later one, in place of this.
+        if (place >= 0) {
             dos::removeFile(old.c_str());
-            media::releaseSubdirSlot(run.disks, disk, oldSubdir);
-            passOn(run, row);
-            return GoOn;
+            media::releaseSubdirSlot(run.disks, disk, place);
         }
-    } else if (!roomFor(run, row, std::string())) {
         passOn(run, row);
         return GoOn;
     }

@@ -90,9 +90,8 @@ int16_t restoreOneBlock(Run& run, int16_t row) {
         file.date = report.fileDate;
     }
     // A block that gave back more than 1K less than it holds is damaged.
-    const int64_t holds = std::min<int64_t>(int64_t{catalog::rowBlockSizeK(files, row)} * 1024,
-                                            std::max<int32_t>(report.blockLength, 0));
-    const bool restored = result == 0 && holds - report.bytes <= 1024;
+    const bool restored = result == 0 && media::blockDataWhole(report.bytes, report.blockLength,
+                                                               int32_t{catalog::rowBlockSizeK(files, row)} * 1024);
     const bool aborted = !restored && run.screen.hardwareAbort() != 0;
     if (restored) {
         catalog::restoreDone(files, row);

@@ -205,6 +205,31 @@ int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockP
     return result == 0 ? 0 : -1;
 }
 
+bool blockDataWhole(int64_t bytes, int32_t headerLength, int32_t catalogBytes) {
+    const int64_t holds = std::min<int64_t>(catalogBytes, std::max<int32_t>(headerLength, 0));
+    return holds - bytes <= 1024;
+}
+
+int16_t verifyBlock(BlockFileIo& io, const char* blockPath, uint8_t* buffer, size_t bufferSize,
+                    BlockHeader* header, int64_t* bytes) {
+    dos::Stream block;
+    if (dos::streamOpen(&block, blockPath, "rb") != 0) return -1;
+    dos::streamSetBuffer(&block, buffer, bufferSize);
+    int16_t result = readBlockHeader(&block, header);
+    *bytes = 0;
+    if (result == 0 && header->blockLength > 0) {
+        if (header->compressed != 0) {
+            result = media::expandCount(io.codec, &block, bytes) == 0 ? 0 : -1;
+        } else {
+            uint8_t chunk[4096];
+            while (size_t count = dos::streamRead(&block, chunk, sizeof chunk)) *bytes += static_cast<int64_t>(count);
+            if (dos::streamError(&block)) result = -1;
+        }
+    }
+    dos::streamClose(&block);
+    return result;
+}
+
 void makePathDirectories(const std::string& path) {
     const std::string cut = path.substr(0, dos::MaxPath);
     for (size_t i = 3; i < cut.size(); ++i)

@@ -101,6 +101,19 @@ int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockP
                      uint8_t* blockBuffer, uint8_t* targetBuffer, size_t bufferSize,
                      RestoreReport* report = nullptr, const dos::DosStamp* onlyVersion = nullptr);
 
+// Whether a block's data gave back what the block holds: at most 1K short of the
+// smaller of its size in the catalog and the length its header records (a block's last
+// K is partial; the catalog's size can be larger than the block when its file changed
+// after the backup).
+bool blockDataWhole(int64_t bytes, int32_t headerLength, int32_t catalogBytes);
+
+// Reads a block file's data through without writing it: a compressed stream must decode
+// to its end code, stored data is read to the end. 0 with *header read and *bytes the
+// length the data gives; -1 when the block file cannot be read or its stream does not
+// decode.
+int16_t verifyBlock(BlockFileIo& io, const char* blockPath, uint8_t* buffer, size_t bufferSize,
+                    BlockHeader* header, int64_t* bytes);
+
 // Creates every directory along a full DOS path ("C:\A\B" makes C:\A, then
 // C:\A\B); a directory that exists already or cannot be made is passed over (a
 // missing one shows up when the file in it cannot be made).

@@ -42,6 +42,17 @@ int16_t identifyDisk(int16_t disk, int drive, const char* catalogName) {
     return result == -1 ? -1 : -2;
 }
 
+int32_t serialOfBlockName(const char* name) {
+    if (name[0] == '\0' || (name[0] == '0' && name[1] != '\0')) return -1;
+    int64_t value = 0;
+    for (const char* p = name; *p; ++p) {
+        if (*p < '0' || *p > '9') return -1;
+        value = value * 10 + (*p - '0');
+        if (value > INT32_MAX) return -1;
+    }
+    return static_cast<int32_t>(value);
+}
+
 void forEachBlockFile(const std::string& drive, const std::function<void(const std::string& path)>& visit) {
     for (int subdir = 0; subdir < MaxSubdirs; ++subdir) {
         std::string folder = drive + "\\" + std::to_string(subdir) + "\\";

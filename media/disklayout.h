@@ -44,6 +44,10 @@ int16_t prepareNewDisk(DiskTable& table, int16_t disk, int drive, const char* ca
 // -1 it is not (wrong disk), -2 the drive could not be searched.
 int16_t identifyDisk(int16_t disk, int drive, const char* catalogName);
 
+// The serial a block file's name stands for: its decimal digits, without a leading zero
+// (but "0"), within 31 bits; -1 for any other name ("17.OLD", "0017", "A").
+int32_t serialOfBlockName(const char* name);
+
 // Calls visit with the DOS path of every ordinary file in the numbered sub-directories
 // 0 to 39 of the disk in the drive given as text ("B:"), sub-directories in numeric
 // order and files in directory order; missing sub-directories are passed over. This is

@@ -49,6 +49,16 @@ int16_t compress(LzwCodec& codec, dos::Stream* source, dos::Stream* dest, uint32
                           LzwSink{dest, streamSinkWrite});
 }
 
+int16_t expandCount(LzwCodec& codec, dos::Stream* source, int64_t* bytes) {
+    StreamSource reader{source, &codec.inBuffer};
+    *bytes = 0;
+    auto count = [](void* context, const uint8_t*, size_t size) {
+        *static_cast<int64_t*>(context) += static_cast<int64_t>(size);
+        return 0;
+    };
+    return expandSource(codec, LzwSource{&reader, streamNext}, LzwSink{bytes, count});
+}
+
 int16_t expand(LzwCodec& codec, dos::Stream* source, dos::Stream* dest) {
     StreamSource reader{source, &codec.inBuffer};
     return expandSource(codec, LzwSource{&reader, streamNext}, LzwSink{dest, streamSinkWrite});

@@ -5,8 +5,11 @@
 #include "catalog/specedit.h"
 #include "engine/backup.h"
 #include "engine/logging.h"
+#include "engine/maintenance.h"
 #include "engine/queries.h"
 #include "engine/restore.h"
+#include "reports/diskutil.h"
+#include "reports/reports.h"
 #include "shell/application.h"
 
 namespace shell {
@@ -36,6 +39,15 @@ MenuOperations programOperations(Program& program) {
     ops.answerQueries = [&program] { engine::answerQueries(program.catalog, program.screen, program.queryMemory); };
     ops.createQueries = [&cat, &screen] { engine::createQueries(cat, screen); };
     ops.relogDrives = [&cat, &screen] { engine::relogAllDrives(cat, screen); };
+    ops.diskUsage = [&cat, &screen] { engine::estimateDiskUsage(cat, screen); };
+    ops.checkDisk = run(engine::checkBackupDisk);
+    ops.refreshDisk = [&cat, &screen] { engine::refreshBackupDisk(cat, screen); };
+    ops.compactBackup = [&cat, &screen] { engine::compactBackup(cat, screen); };
+    ops.abandonBackup = [&cat, &screen] { engine::abandonBackupSet(cat, screen); };
+    ops.printSpecReport = [&cat, &screen] { reports::printSpecReport(cat, screen); };
+    ops.printDiskReport = [&cat, &screen] { reports::printDiskReport(cat, screen); };
+    ops.inspectDisk = [&cat, &screen] { reports::inspectDisk(cat, screen); };
+    ops.eraseDisk = [&cat, &screen] { reports::eraseDisk(cat, screen); };
     ops.globalFileSpecs = [&cat] {
         catalog::editSpecList(catalog::globalSpecs(cat.dirs), "Configure Master File Specifications");
     };

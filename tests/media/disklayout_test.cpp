@@ -103,5 +103,13 @@ TEST(BlockFilePath, NamesTheDriveSubdirectoryAndSerial) {
     EXPECT_EQ(media::markerFilePath(0, "TARNWICK", 2), "A:\\TARNWICK.3");
 }
 
+// Only a name that is exactly a serial in decimal stands for a block.
+TEST(BlockFileName, IsExactlyTheSerialInDecimal) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {"0", 0},       {"17", 17},     {"2147483647", INT32_MAX}, {"2147483648", -1}, {"017", -1},
+        {"17.OLD", -1}, {"0017", -1},   {"", -1},                  {"A", -1},          {"1A", -1}};
+    for (auto [name, serial] : cases) EXPECT_EQ(media::serialOfBlockName(name), serial) << name;
+}
+
 }  // namespace
 }  // namespace media_test

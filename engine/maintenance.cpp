@@ -1,0 +1,286 @@
+// maintenance.cpp - Disk Usage, Check Disk, Refresh Disk, Compact Backup, Abandon Backup.
+#include "engine/maintenance.h"
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalog/tagging.h"
+#include "media/blockfile.h"
+#include "media/disklayout.h"
+#include "platform/dos.h"
+#include "platform/ui/form.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/window.h"
+
+namespace engine {
+namespace {
+
+using catalog::Query;
+using catalog::ToDelete;
+using catalog::ToRestore;
+
+constexpr uint8_t WindowAttr = 0x30;
+constexpr uint8_t WorkAttr = 0x1F;
+constexpr int16_t GoOn = 0;
+constexpr int16_t EndCheck = -1;
+
+// What the refusals of Refresh Disk and Compact Backup say about one disk.
+struct Refusals {
+    const char* restoreMessage;
+    const char* restoreBox;
+    const char* queryMessage;
+    const char* queryBox;
+};
+
+// 0 when the disk holds no block waiting for restoration and no query; otherwise the
+// refusal is shown and -1.
+int16_t refuseBusyDisk(catalog::Catalog& cat, catalog::ScreenServices& screen, int16_t disk,
+                       const Refusals& refusals) {
+    if (catalog::countBlocksOnDisk(cat.files, disk, ToRestore) != 0) {
+        screen.showMessage("", refusals.restoreMessage);
+        screen.errorBox(refusals.restoreBox);
+        return -1;
+    }
+    if (catalog::countBlocksOnDisk(cat.files, disk, Query) != 0) {
+        screen.showMessage("", refusals.queryMessage);
+        screen.errorBox(refusals.queryBox);
+        return -1;
+    }
+    return 0;
+}
+
+// One check of an inserted disk of the set.
+struct Check {
+    Workspace& work;
+    catalog::FileTable& files;
+    catalog::ScreenServices& screen;
+    int drive;
+    int16_t disk;
+    int16_t errors = 0;
+};
+
+// Escape waiting: the check ends.
+bool escapePressed(Check& check) { return check.screen.pollKey() == ui::KeyEscape; }
+
+// Deletes a file of the disk; EndCheck when a device error was answered with Escape.
+int16_t removeFromDisk(Check& check, const std::string& path) {
+    check.screen.setHardwareAbort(0);
+    return dos::removeFile(path.c_str()) != 0 && check.screen.hardwareAbort() != 0 ? EndCheck : GoOn;
+}
+
+// Phase 1: the blocks marked for deletion leave the disk and the catalog.
+int16_t removeDeletedBlocks(Check& check) {
+    for (int16_t row; (row = catalog::findBlockOnDisk(check.files, check.disk, ToDelete)) >= 0;) {
+        check.screen.showMessage("", "Removing Files From The Backup That Are No Longer Required");
+        check.screen.showCentredLine(14, WorkAttr, "Deleting Old Files");
+        if (escapePressed(check)) return EndCheck;
+        const int16_t subdir = catalog::rowDiskSubdir(check.files, row);
+        if (removeFromDisk(check, media::blockFilePath(check.drive, subdir, catalog::rowBlockSerial(check.files, row))) !=
+            GoOn)
+            return EndCheck;
+        media::releaseSubdirSlot(check.work.catalog.disks, check.disk, subdir);
+        catalog::killBlock(check.files, row);
+        check.screen.refreshStatusPanel();
+    }
+    return GoOn;
+}
+
+// Phase 2: a file of a numbered sub-directory stays only when its name is exactly the
+// serial of a live row of the disk placed in that sub-directory (or in none yet); every
+// other file goes and counts as an error.
+int16_t removeForeignFiles(Check& check) {
+    check.screen.showMessage("", "Removing Any Files From The Backup Disk That Shouldn't Be There");
+    check.screen.showCentredLine(14, WorkAttr, "Checking For Redundant Files");
+    std::set<std::pair<int, int32_t>> placed;
+    std::set<int32_t> unplaced;
+    for (int16_t i = 0; i < check.files.count; ++i) {
+        if (check.files.blockOffsetK[i] == -1 || check.files.diskIndex[i] != check.disk) continue;
+        if (check.files.diskSubdir[i] >= 0)
+            placed.insert({check.files.diskSubdir[i], check.files.blockSerial[i]});
+        else
+            unplaced.insert(check.files.blockSerial[i]);
+    }
+    for (int subdir = 0; subdir < media::MaxSubdirs; ++subdir) {
+        if (escapePressed(check)) return EndCheck;
+        const std::string folder = media::driveRoot(check.drive) + std::to_string(subdir) + "\\";
+        dos::FindData entry;
+        for (int found = dos::findFirst((folder + "*.*").c_str(), dos::AttrNormal, &entry); found == 0;
+             found = dos::findNext(&entry)) {
+            if (escapePressed(check)) return EndCheck;
+            const int32_t serial = media::serialOfBlockName(entry.name);
+            if (serial >= 0 && (placed.count({subdir, serial}) != 0 || unplaced.count(serial) != 0)) continue;
+            if (removeFromDisk(check, folder + entry.name) != GoOn) return EndCheck;
+            ++check.errors;
+        }
+    }
+    return GoOn;
+}
+
+// Phase 3: every backed-up block of the disk must have the header the catalog expects
+// and data that decodes whole; one that has not is written again by the next backup run,
+// to the same place.
+int16_t checkBlocks(Check& check) {
+    check.screen.showMessage("", "Checking Files On Backup Disk Against Data File Entries");
+    catalog::FileTable& files = check.files;
+    for (int16_t row = -1; (row = catalog::nextBackedUpOnDisk(files, check.disk, row)) >= 0;) {
+        if (escapePressed(check)) return EndCheck;
+        std::string path = catalog::directoryPath(check.work.catalog.dirs, catalog::rowDirIndex(files, row));
+        if (path.empty() || path.back() != '\\') path += '\\';
+        path += catalog::rowName(files, row);
+        check.screen.showCentredLine(14, WorkAttr, std::string(74, ' ').c_str());
+        check.screen.showCentredLine(14, WorkAttr, path.c_str());
+        const std::string block =
+            media::blockFilePath(check.drive, catalog::rowDiskSubdir(files, row), catalog::rowBlockSerial(files, row));
+        const int32_t sizeBytes = int32_t{catalog::rowBlockSizeK(files, row)} * 1024;
+        check.screen.setHardwareAbort(0);
+        bool good = media::checkBlockHeader(check.work.io, block.c_str(), catalog::rowFileTime(files, row),
+                                            catalog::rowFileDate(files, row),
+                                            int32_t{catalog::rowBlockOffsetK(files, row)} * 1024, sizeBytes) == 0;
+        if (good) {
+            media::BlockHeader header;
+            int64_t bytes = 0;
+            good = media::verifyBlock(check.work.io, block.c_str(), check.work.sourceBuffer, check.work.bufferSize,
+                                      &header, &bytes) == 0 &&
+                   media::blockDataWhole(bytes, header.blockLength, sizeBytes);
+        }
+        if (good) continue;
+        if (check.screen.hardwareAbort() != 0) return EndCheck;
+        catalog::clearBackedUp(files, row);
+        catalog::setToAdd(files, row);
+        ++check.errors;
+    }
+    return GoOn;
+}
+
+// The disk number typed in the Refresh Disk window: leading blanks skipped, digits read
+// up to the first other character; blanks alone give 0.
+int16_t typedNumber(const std::string& text) {
+    size_t i = text.find_first_not_of(' ');
+    int16_t n = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) n = static_cast<int16_t>(n * 10 + (text[i] - '0'));
+    return n;
+}
+
+}  // namespace
+
+void estimateDiskUsage(catalog::Catalog& catalog, catalog::ScreenServices&) {
+    const int32_t total = catalog::totalK(catalog.files);
+    ui::Window w = ui::openCentredWindow(9, 22, ui::Border::Single, WindowAttr, WindowAttr);
+    ui::addShadow(w);
+    ui::windowTitle(w, "Estimated Disk Usage", WindowAttr);
+    const std::pair<int32_t, const char*> sizes[] = {
+        {350, " x 360K Disks"}, {700, " x 720K Disks"}, {1167, " x 1.2M Disks"}, {1400, " x 1.44M Disks"}};
+    int row = 1;
+    for (const auto& [usable, text] : sizes) {
+        const std::string line = std::to_string(static_cast<int16_t>(total / usable + 1)) + text;
+        ui::windowCentre(w, row++, WindowAttr, line.c_str());
+    }
+    ui::windowCentre(w, 6, WindowAttr, "Press Any Key");
+    ui::waitFreshKey();
+    ui::closeWindowsTo(w);
+}
+
+int16_t checkBackupDisk(Workspace& work) {
+    catalog::Catalog& cat = work.catalog;
+    catalog::ScreenServices& screen = work.screen;
+    if (cat.disks.diskCount == 0) {
+        screen.errorBox("No Disks To Check");
+        return -1;
+    }
+    screen.clearWorkArea();
+    if (screen.promptBox("Please Insert Disk To Check And Press <ENTER>", 0) != 0) return -1;
+    const int drive = cat.setup.destDrive;
+    int16_t disk = 0;
+    int16_t found = -1;
+    for (; disk < cat.disks.diskCount; ++disk)
+        if ((found = media::identifyDisk(disk, drive, cat.setup.catalogName.c_str())) != -1) break;
+    if (found == -2) return -1;
+    if (found != 0) {
+        screen.errorBox("Not A Backup Disk");
+        return -1;
+    }
+    screen.showCentredLine(10, WorkAttr, ("Checking Backup Disk No " + std::to_string(disk + 1)).c_str());
+    screen.allowDiskChange(false);
+    Check check{work, cat.files, screen, drive, disk};
+    const int16_t result = removeDeletedBlocks(check) == GoOn && removeForeignFiles(check) == GoOn &&
+                                   checkBlocks(check) == GoOn
+                               ? GoOn
+                               : EndCheck;
+    screen.allowDiskChange(true);
+    if (result != GoOn) return -1;
+    // A disk marked for refresh stays marked: it is to be set up afresh.
+    if (media::getDiskFree(cat.disks, disk) != -1) media::measureDisk(cat.disks, disk, static_cast<int16_t>(drive));
+    screen.refreshStatusPanel();
+    screen.clearWorkArea();
+    screen.showMessage("", "Use 'Start Backup' Option To Update Disk If Any Errors Were Corrected");
+    screen.promptBox(("Total No Of Errors Corrected: " + std::to_string(check.errors)).c_str(), 0);
+    return 0;
+}
+
+void refreshBackupDisk(catalog::Catalog& catalog, catalog::ScreenServices& screen) {
+    if (catalog.disks.diskCount == 0) {
+        screen.errorBox("No Disks To Refresh");
+        return;
+    }
+    ui::Window w = ui::openCentredWindow(3, 41, ui::Border::Single, WindowAttr, WindowAttr);
+    ui::addShadow(w);
+    ui::windowText(w, 0, 1, WindowAttr, "Enter Backup Disk No To Refresh");
+    std::vector<ui::FormField> fields(1);
+    fields[0].row = 0;
+    fields[0].column = 33;
+    fields[0].picture = "%%%";
+    const int accepted = ui::runForm(w, fields, WorkAttr);
+    ui::closeWindowsTo(w);
+    if (accepted != 0) return;
+    const int16_t number = typedNumber(fields[0].text);
+    if (number <= 0 || number > catalog.disks.diskCount) {
+        screen.errorBox("Invalid Disk No");
+        return;
+    }
+    const int16_t disk = static_cast<int16_t>(number - 1);
+    if (refuseRefresh(catalog, screen, disk) == 0) markDiskRefreshed(catalog, screen, disk);
+}
+
+int16_t refuseRefresh(catalog::Catalog& catalog, catalog::ScreenServices& screen, int16_t disk) {
+    const Refusals refusals{"The Specified Disk Must Not Contain Any Files Waiting For Restoration",
+                            "Disk Contains Files To Restore", "The Specified Disk Must Not Contain Any Queries",
+                            "Disk Contains Unanswered Queries"};
+    return refuseBusyDisk(catalog, screen, disk, refusals);
+}
+
+void markDiskRefreshed(catalog::Catalog& catalog, catalog::ScreenServices& screen, int16_t disk) {
+    catalog::refreshDisk(catalog.files, disk);
+    media::markDiskForRefresh(catalog.disks, disk);
+    screen.refreshStatusPanel();
+}
+
+void compactBackup(catalog::Catalog& catalog, catalog::ScreenServices& screen) {
+    if (catalog.disks.diskCount < 2) {
+        screen.showMessage("", "You Cannot Compact A Backup Unless There Are 2 Or More Backup Disks");
+        screen.errorBox("Not Enough Disks In The Backup Set");
+        return;
+    }
+    if (screen.promptBox("Press <ENTER> To Compact Backup", 0) != 0) return;
+    const int16_t last = static_cast<int16_t>(catalog.disks.diskCount - 1);
+    const Refusals refusals{"The Final Backup Disk Must Not Contain Any Files Waiting For Restoration",
+                            "Final Disk Contains Files To Restore", "The Final Backup Disk Must Not Contain Any Queries",
+                            "Final Disk Contains Unanswered Queries"};
+    if (refuseBusyDisk(catalog, screen, last, refusals) != 0) return;
+    catalog::releaseDisk(catalog.files, last);
+    media::dropLastDisk(catalog.disks);
+    screen.refreshStatusPanel();
+    screen.promptBox("Backup Compaction Complete. Use 'Start Backup' To Relocate Files", 0);
+}
+
+void abandonBackupSet(catalog::Catalog& catalog, catalog::ScreenServices& screen) {
+    screen.showMessage("This Operation Will Invalidate Existing Backup Disks", "Press <ESCAPE> NOW To Abort");
+    if (screen.promptBox("Press <ENTER> To Confirm That You Wish To Abandon Backup", 0) != 0) return;
+    catalog::abandonBackup(catalog.files);
+    media::clearDisks(catalog.disks);
+    screen.refreshStatusPanel();
+}
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+// diskutil.cpp - Inspect Disk and Erase Disk.
+#include "reports/diskutil.h"
+
+#include <vector>
+
+#include "engine/maintenance.h"
+#include "media/disklayout.h"
+#include "platform/dos.h"
+#include "platform/ui/filepick.h"
+#include "platform/ui/form.h"
+#include "platform/ui/window.h"
+
+namespace reports {
+namespace {
+
+constexpr uint8_t WindowAttr = 0x30;
+
+// The disk of the set that is in the drive (its index), or -1.
+int16_t diskOfSet(const catalog::Catalog& catalog, int drive) {
+    for (int16_t disk = 0; disk < catalog.disks.diskCount; ++disk)
+        if (media::identifyDisk(disk, drive, catalog.setup.catalogName.c_str()) == 0) return disk;
+    return -1;
+}
+
+bool isDotEntry(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+}  // namespace
+
+void inspectDisk(catalog::Catalog& catalog, catalog::ScreenServices& screen) {
+    ui::Window w = ui::openCentredWindow(3, 33, ui::Border::Single, WindowAttr, WindowAttr);
+    ui::addShadow(w);
+    ui::windowText(w, 0, 1, WindowAttr, "Enter Disk Drive To Inspect");
+    std::vector<ui::FormField> fields(1);
+    fields[0].row = 0;
+    fields[0].column = 29;
+    fields[0].picture.assign(1, 'U');  // (assign: GCC 12 warns wrongly on = "U")
+    fields[0].text.assign(1, static_cast<char>('A' + catalog.setup.destDrive));
+    const int accepted = ui::runForm(w, fields, 0x1F);
+    ui::closeWindowsTo(w);
+    if (accepted != 0) return;
+    const char letter = fields[0].text.empty() ? ' ' : fields[0].text[0];
+    if (letter < 'A' || letter > 'Z') {
+        screen.errorBox("Invalid Disk Drive");
+        return;
+    }
+    ui::PickListLook look;
+    look.top = 6;
+    look.left = 18;
+    look.bottom = 18;
+    look.right = 62;
+    look.attr = WindowAttr;
+    look.barAttr = 0x03;
+    look.shadow = true;
+    std::string chosen;
+    std::string pattern(1, letter);
+    pattern += ":\\*.*";
+    if (ui::pickFile(pattern.c_str(), look, &chosen) == -2) screen.errorBox("Disk Is Blank");
+}
+
+int16_t eraseDisk(catalog::Catalog& catalog, catalog::ScreenServices& screen) {
+    const int drive = catalog.setup.destDrive;
+    if (drive != 0 && drive != 1) {
+        screen.errorBox("Destination Drive Is Not A: Or B:");
+        return -1;
+    }
+    // A: may be mapped to any folder on this host: only a floppy is erased.
+    if (!dos::isFloppyDrive(drive)) {
+        screen.errorBox("Destination Drive Is Not A Floppy Drive");
+        return -1;
+    }
+    if (screen.promptBox("Please Insert Disk To Be Erased", 0) != 0) return -1;
+    const int16_t member = diskOfSet(catalog, drive);
+    if (member >= 0 && (screen.confirmBox("Disk Belongs To The Backup Set") != 0 ||
+                        engine::refuseRefresh(catalog, screen, member) != 0))
+        return -1;
+    const int startDrive = dos::currentDrive();
+    int16_t result = -1;
+    // Erased only through the drive asked for: a drive change that failed must never
+    // leave the current drive to be erased instead.
+    if (dos::setCurrentDrive(drive) == 0 && dos::currentDrive() == drive) result = eraseTree(media::driveRoot(drive));
+    dos::setCurrentDrive(startDrive);
+    if (member >= 0) engine::markDiskRefreshed(catalog, screen, member);
+    if (result != 0) screen.errorBox("Disk Erase Failed");
+    return result;
+}
+
+int16_t eraseTree(const std::string& path) {
+    if (dos::changeDirectory(path.c_str()) != 0) return -1;
+    deleteAllFiles();
+    std::string pattern = path;
+    if (pattern.back() != '\\') pattern += '\\';
+    dos::FindData entry;
+    for (int found = dos::findFirst((pattern + "*.*").c_str(), dos::AttrDirectory, &entry); found == 0;
+         found = dos::findNext(&entry)) {
+        if (!(entry.attributes & dos::AttrDirectory) || isDotEntry(entry.name)) continue;
+        const std::string child = pattern + entry.name;
+        if (eraseTree(child) != 0 || dos::changeDirectory(path.c_str()) != 0 ||
+            dos::removeDirectory(child.c_str()) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+void deleteAllFiles() { dos::deleteAllFiles(); }
+
+}  // namespace reports
