@@ -97,7 +97,6 @@ void printDiskReport(catalog::Catalog& catalog, catalog::ScreenServices& screen)
         screen.errorBox("No Disk Information To Print");
         return;
     }
-    screen.setHardwareAbort(0);
     if (screen.promptBox("Press <ENTER> To Print Disk Information", 0) != 0) return;
     print(screen, diskReportText(catalog));
 }
