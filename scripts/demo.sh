@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the programs and starts tarnwick on a demo setup inside the project folder:
 # drive C: is a small sample tree (demo/C), drive A: a virtual floppy drive whose disks
-# live in demo/floppies, and the catalog file is kept in demo/work (drive D:).
+# live in demo/floppies, and the catalog file is kept in demo/work (drive D:). F1 shows
+# docs/TARNWICK.DOC, which the program finds from the source tree it was built from.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -18,7 +19,6 @@ if [ ! -d "$root/C" ]; then
     head -c 150000 /usr/bin/tmux > "$root/C/UTIL/EDIT.COM"
     printf 'Dear Ann,\r\nthe backup is done.\r\n' > "$root/C/LETTERS/ANN.TXT"
     cp "$root/C/LETTERS/ANN.TXT" "$root/C/LETTERS/ANN.BAK"
-    [ -f docs/TARNWICK.DOC ] && cp docs/TARNWICK.DOC "$root/work/"
 fi
 export MORVANTA_DRIVES="A=floppy:$root/floppies:1440;C=$root/C"
 [ -n "$(ls -A "$root/floppies" 2>/dev/null)" ] || ./build/tools/mvdisk A: new 1440 >/dev/null
