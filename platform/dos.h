@@ -321,4 +321,14 @@ bool streamError(const Stream* stream);
 // Flushes and closes. 0, or -1 when pending output could not be written (a full disk).
 int streamClose(Stream* stream);
 
+// ---- The programs' own files ------------------------------------------------------
+
+// Opens for reading a file that comes with the programs (the manual) and lies on no
+// DOS drive: the installed copy in <prefix>/share/morvanta, <prefix> being the folder
+// above the one that holds the running program, or else the copy in the source tree
+// the programs were built from (a run from a build folder). name is a plain file name
+// (no drive, no folder, exactly as the file is named). 0 and the stream open; -1
+// (lastError ErrFileNotFound) when neither place holds it as a regular file.
+int streamOpenProgramFile(Stream* stream, const char* name);
+
 }  // namespace dos

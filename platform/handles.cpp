@@ -347,6 +347,12 @@ int setHandleStamp(Handle handle, DosStamp stamp) {
     return 0;
 }
 
+Handle adoptHostFile(int fd) {
+    OpenFile file;
+    file.fd = fd;
+    return addHandle(file);
+}
+
 int closeHandle(Handle handle) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;

@@ -117,6 +117,15 @@ int checkDriveWritable(int drive, const std::string& diskRoot);
 // caller tells the name cache about changed folder entries itself).
 void noteDriveChanged(int drive);
 
+// ---- Handles and streams (handles.cpp, streams.cpp) ---------------------------------
+
+// Takes an open host descriptor of a file that lies on no drive (one of the programs'
+// own files, opened for reading) as a DOS handle; closeHandle closes it.
+Handle adoptHostFile(int fd);
+
+// Makes *stream a reading stream over an open handle, on the stream's own buffer.
+void streamOnHandle(Stream* stream, Handle handle);
+
 // ---- Names (names.cpp) --------------------------------------------------------------
 
 // True for a valid DOS 8.3 name in any case: a stem of 1-8 and an optional extension

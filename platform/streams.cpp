@@ -164,6 +164,15 @@ int streamOpen(Stream* stream, const char* path, const char* mode) {
     return 0;
 }
 
+void streamOnHandle(Stream* stream, Handle handle) {
+    *stream = Stream();
+    stream->kind = KindFile;
+    stream->handle = handle;
+    stream->readable = true;
+    stream->buffer = stream->ownBuffer;
+    stream->bufferSize = sizeof stream->ownBuffer;
+}
+
 void streamSetBuffer(Stream* stream, uint8_t* buffer, size_t size) {
     if (buffer == nullptr || size == 0) return;
     flushPending(stream);

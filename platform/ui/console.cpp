@@ -7,7 +7,9 @@
 // backgrounds where the terminal has 16 colours, bright foregrounds as bold where it
 // has 8, reverse/bold monochrome where it has none. The blink/bright-background bit is
 // ignored. A terminal smaller than 80 x 25 shows one line asking for a larger window
-// until it is large enough; a resize redraws everything.
+// until it is large enough, and keys typed meanwhile are dropped; a resize redraws
+// everything. A terminal type that is unset, unknown or cannot place the cursor is
+// refused before anything is sent (termtype.cpp).
 #include <curses.h>
 #include <langinfo.h>
 #include <termios.h>
@@ -153,6 +155,9 @@ public:
                 int byte = unicodeToCp437(static_cast<char32_t>(ch));
                 if (byte >= 0) key = static_cast<uint16_t>(byte);
             }
+            // A key typed while the window is too small is dropped: the user cannot see
+            // what it would answer.
+            if (LINES < ScreenRows || COLS < ScreenColumns) key = 0;
             if (key != 0) return key;
             if (!wait) return 0;
         }
@@ -256,9 +261,14 @@ bool utf8Locale() {
 
 }  // namespace
 
-int startConsole() {
+int startConsole(std::string* problem) {
     if (active) return 0;
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return -1;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        if (problem) *problem = "standard input and output must be a terminal";
+        return -1;
+    }
+    // A screen that cannot be drawn is refused before anything is sent to the terminal.
+    if (int type = checkTerminalType(problem); type != 0) return type;
     // Only the character type: numbers and messages stay in the C locale. A terminal
     // started without a locale still gets UTF-8 box drawing.
     std::setlocale(LC_CTYPE, "");
@@ -274,7 +284,10 @@ int startConsole() {
     }
     set_escdelay(EscapeWaitMs);
     screen = newterm(nullptr, stdout, stdin);
-    if (screen == nullptr) return -1;
+    if (screen == nullptr) {
+        if (problem) *problem = "the terminal could not be started";
+        return -1;
+    }
     raw();
     noecho();
     nonl();

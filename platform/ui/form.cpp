@@ -84,7 +84,8 @@ void refuseBeep() {
         bell();
 }
 
-int runForm(const Window& w, std::vector<FormField>& fields, uint8_t fieldAttr) {
+int runForm(const Window& w, std::vector<FormField>& fields, uint8_t fieldAttr,
+            int firstField) {
     int count = static_cast<int>(fields.size());
     if (count == 0) return 0;
     std::vector<std::string> initial;
@@ -100,7 +101,8 @@ int runForm(const Window& w, std::vector<FormField>& fields, uint8_t fieldAttr) 
     for (const FormField& f : fields) draw(f);
     CursorShape oldShape = cursorShape();
     setCursorShape(CursorShape::Normal);
-    int current = 0, pos = 0, result = 0;
+    int current = firstField >= 0 && firstField < count ? firstField : 0;
+    int pos = 0, result = 0;
     for (;;) {
         FormField& f = fields[current];
         int width = static_cast<int>(f.text.size());

@@ -43,10 +43,12 @@ int pictureLength(const std::string& picture);
 // to store (upper-cased for U and Y). False for positions outside the picture.
 bool pictureAccepts(const std::string& picture, int pos, uint8_t ch, uint8_t* stored);
 
-// Runs the form in the window, fields shown in fieldAttr. 0 accepted, -1 Escape (every
-// field text back to its initial value). The cursor shows (Normal) while the form runs
+// Runs the form in the window, fields shown in fieldAttr, the cursor first in field
+// firstField (0 when outside the fields). 0 accepted, -1 Escape (every field text back
+// to its value when this call started). The cursor shows (Normal) while the form runs
 // and gets its earlier shape back at the end.
-int runForm(const Window& w, std::vector<FormField>& fields, uint8_t fieldAttr);
+int runForm(const Window& w, std::vector<FormField>& fields, uint8_t fieldAttr,
+            int firstField = 0);
 
 // The refusal sound of forms (default: the terminal bell). The program installs its
 // own beep here.

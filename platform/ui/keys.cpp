@@ -120,6 +120,11 @@ void setHotKey(uint16_t key, std::function<void()> action) {
         hotKeys.erase(key);
 }
 
+std::function<void()> hotKeyAction(uint16_t key) {
+    auto hot = hotKeys.find(key);
+    return hot == hotKeys.end() ? std::function<void()>() : hot->second;
+}
+
 void resetKeys() {
     queue.clear();
     hotKeys.clear();

@@ -91,6 +91,10 @@ uint16_t pollKey();
 // press inside it reaches the action's own key wait as an ordinary key).
 void setHotKey(uint16_t key, std::function<void()> action);
 
+// The action installed for a hot key, empty when there is none: a caller that changes
+// a hot key for a while keeps it and puts it back afterwards.
+std::function<void()> hotKeyAction(uint16_t key);
+
 // Removes every hot key and empties the key queue (for tests and start-up).
 void resetKeys();
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/ui/screen.h"
 
@@ -50,8 +51,15 @@ void pause(int milliseconds);
 // SIGINT ignored, and handlers that give the terminal back before the process ends
 // (normal exit, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT:
 // restore, then the signal is raised again). Makes the console the kit's terminal.
-// 0, or -1 when standard input/output is not a usable terminal (nothing changed).
-int startConsole();
+// 0, or (nothing changed, *problem, when given, set to one line for the user) -1 when
+// standard input or output is not a terminal, or the results of checkTerminalType.
+int startConsole(std::string* problem = nullptr);
+
+// Whether the terminal type (TERM) can show the screen: 0; -2 TERM is unset or empty;
+// -3 the terminal database does not know the type; -4 the type cannot place the
+// cursor (TERM=dumb, a printing terminal). *problem, when given, is set to one line
+// naming the fault. Draws and changes nothing.
+int checkTerminalType(std::string* problem);
 
 // Gives the terminal back: the screen from before the start, the cursor visible, the
 // keyboard as it was. Safe to call more than once and when the console never started.

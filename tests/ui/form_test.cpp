@@ -88,6 +88,23 @@ TEST_F(KitFormRun, EscapeRestoresEveryField) {
     EXPECT_EQ(ui::textAt(11, 47, 4), "4000");
 }
 
+TEST_F(KitFormRun, AFormCanStartOnAnyField) {
+    // Started on the last field: typing goes there and Enter accepts at once. A first
+    // field outside the form starts on the first one.
+    int row = -1;
+    ui::setHotKey(ui::KeyF9, [&] { row = ui::cursorRow(); });
+    term.script({ui::KeyF9, ui::charKey('5'), ui::KeyEnter});
+    EXPECT_EQ(ui::runForm(w, fields, 0x1F, 2), 0);
+    EXPECT_EQ(row, 11);
+    EXPECT_EQ(fields[2].text, "5000");
+    for (int outside : {-1, 3}) {
+        term.script({ui::charKey('d'), ui::KeyCtrlEnter});
+        EXPECT_EQ(ui::runForm(w, fields, 0x1F, outside), 0) << outside;
+        EXPECT_EQ(fields[0].text, "D    ") << outside;
+        fields[0].text = "C";
+    }
+}
+
 TEST_F(KitFormRun, EditingKeysInsideAField) {
     fields = {{0, 0, "WWWWWWWWWWWW<- >", ""}};
     term.scriptText("*.OBJ");
