@@ -85,8 +85,8 @@ void printUsage() {
     std::fflush(stderr);
 }
 
-int startApplication() {
-    if (ui::startConsole() != 0) return -1;
+int startApplication(std::string* problem) {
+    if (int result = ui::startConsole(problem); result != 0) return result;
     ui::setCursorShape(ui::CursorShape::Hidden);
     installHandlers();
     buffers[0].reset(new uint8_t[TransferBufferSize]);

@@ -35,8 +35,9 @@ void printUsage();
 // Starts the text UI on the terminal (the screen before it is saved), hides the
 // cursor, switches break checking off (Ctrl-C never ends the program), installs the
 // critical-error handler, the out-of-memory handler and the program's beep for forms,
-// and allocates the transfer buffers. 0, or -1 when there is no usable terminal.
-int startApplication();
+// and allocates the transfer buffers. 0, or a negative result of ui::startConsole when
+// there is no usable terminal (*problem, when given, then says why in one line).
+int startApplication(std::string* problem = nullptr);
 
 // The part of startApplication that needs no terminal: break checking off, the
 // critical-error callback, the out-of-memory handler (exceptionBox "Out Of Memory")

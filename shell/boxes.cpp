@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/ui/keys.h"
@@ -32,19 +33,21 @@ constexpr const char* CriticalTexts[16] = {
     "Sector Not Found",        "Printer Out Of Paper", "Write Fault",    "Read Fault",
     "General Failure",         "Reserved",         "Reserved",           "Invalid Disk Change"};
 
-// Opens a red box of the given height with title, the message on inner row 2 and the
-// hint in the bottom border at offset.
-ui::Window openRedBox(int rows, const char* title, const char* message, int offset,
-                      const char* hint) {
-    ui::Window w = ui::openCentredWindow(rows, RedWidth, ui::Border::Single, RedAttr, RedAttr);
-    ui::addShadow(w);
-    ui::windowTitle(w, title, RedAttr);
-    std::string text(message ? message : "");
-    if (static_cast<int>(text.size()) > RedMessageWidth) text.resize(RedMessageWidth);
-    ui::windowCentre(w, 2, RedAttr, text.c_str());
-    if (hint) ui::windowBottomText(w, offset, hint, RedAttr);
-    return w;
-}
+// Makes a hot key do nothing for the life of the object (the key is used up and the
+// wait goes on), then puts its action back.
+class HotKeySilenced {
+public:
+    explicit HotKeySilenced(uint16_t key) : key_(key), saved_(ui::hotKeyAction(key)) {
+        ui::setHotKey(key_, [] {});
+    }
+    ~HotKeySilenced() { ui::setHotKey(key_, saved_); }
+    HotKeySilenced(const HotKeySilenced&) = delete;
+    HotKeySilenced& operator=(const HotKeySilenced&) = delete;
+
+private:
+    uint16_t key_;
+    std::function<void()> saved_;
+};
 
 ui::Window openCyanBox(const char* message) {
     int length = static_cast<int>(std::strlen(message));
@@ -74,6 +77,18 @@ void anyKeyBox(const char* title, const char* message) {
 }
 
 }  // namespace
+
+ui::Window openRedBox(int rows, const char* title, const char* message, int offset,
+                      const char* hint) {
+    ui::Window w = ui::openCentredWindow(rows, RedWidth, ui::Border::Single, RedAttr, RedAttr);
+    ui::addShadow(w);
+    ui::windowTitle(w, title, RedAttr);
+    std::string text(message ? message : "");
+    if (static_cast<int>(text.size()) > RedMessageWidth) text.resize(RedMessageWidth);
+    ui::windowCentre(w, 2, RedAttr, text.c_str());
+    if (hint) ui::windowBottomText(w, offset, hint, RedAttr);
+    return w;
+}
 
 void errorBox(const char* message) { anyKeyBox("E R R O R", message); }
 
@@ -133,6 +148,7 @@ const char* criticalErrorText(int code) {
 int16_t criticalErrorBox(int code) {
     ui::Window w = openRedBox(8, "Hardware Error", criticalErrorText(code), 0, nullptr);
     ui::windowCentre(w, 4, RedAttr, "Press Any Key To Retry Or <ESCAPE> To Abort");
+    HotKeySilenced noManual(ui::KeyF1);
     beep();
     uint16_t key = waitKey();
     closeBox();

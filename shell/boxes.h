@@ -5,7 +5,16 @@
 
 #include <cstdint>
 
+#include "platform/ui/window.h"
+
 namespace shell {
+
+// Opens a red box (50 columns, rows tall, centred, single border and inside in 0x4F,
+// shadow): the title centred in the top border, the message (cut to 48 characters)
+// centred on inner row 2 and, when given, the hint in the bottom border from offset
+// columns right of the left border. It stays open until closeBox.
+ui::Window openRedBox(int rows, const char* title, const char* message, int offset,
+                      const char* hint);
 
 // Red boxes (50 x 7, centred, messages of at most 48 characters; a longer one is cut):
 // show the message, beep, wait for any key, close.
@@ -49,7 +58,9 @@ const char* criticalErrorText(int code);
 // The critical-error box (red, 8 rows, "Hardware Error"): the text of the code and
 // "Press Any Key To Retry Or <ESCAPE> To Abort", a beep, a fresh key. 0 for any key
 // but Escape (retry); -1 for Escape (fail), which also sets HardwareAbortFlag to 1.
-// The platform's critical-error callback answers with it.
+// F1 does nothing while it waits: the box runs inside a failing file call, and the
+// manual viewer would start file work of its own there. The platform's critical-error
+// callback answers with it.
 int16_t criticalErrorBox(int code);
 
 // True while the motor-hold flag is set (holdDriveMotor without releaseDriveMotor).

@@ -1,13 +1,14 @@
 // main.cpp - tarnwick: the main routine.
 #include <cstdio>
+#include <string>
 
 #include "catalog/catalogfile.h"
 #include "engine/logging.h"
 #include "platform/dos.h"
+#include "shell/alarm.h"
 #include "shell/application.h"
 #include "shell/menubar.h"
 #include "shell/operations.h"
-#include "shell/pending.h"
 #include "shell/program.h"
 #include "shell/screen.h"
 #include "shell/settings.h"
@@ -23,10 +24,6 @@ int main(int argc, char** argv) {
     // The drive table: a malformed MORVANTA_DRIVES ends the program before anything is
     // drawn or written (one line on standard error).
     if (dos::startPlatform("tarnwick") != 0) return 1;
-    if (shell::startApplication() != 0) {
-        std::fprintf(stderr, "tarnwick: standard input and output must be a terminal\n");
-        return 1;
-    }
     // The objects of the run. The main routine ends through exitProgram, which does not
     // destroy them: the DOS verify flag is put back as one of its steps.
     shell::Program program;
@@ -34,13 +31,25 @@ int main(int argc, char** argv) {
     catalog::Catalog& catalog = program.catalog;
     catalog::ScreenServices& screen = program.screen;
     if (!line.catalogName.empty()) shell::setCatalogName(line.catalogName.c_str());
+    // The backup alarm is checked before the terminal is taken over: when it is not due,
+    // or there is no catalog file, the run ends here without touching the screen.
+    int32_t alarmAge = 0;
+    if (line.alarmDays != 0 &&
+        shell::alarmDue(line.alarmDays, catalog::catalogFileName(catalog.setup, ".DAT").c_str(),
+                        dos::nowStamp().date, &alarmAge) != 1)
+        shell::exitProgram(0);
+    if (std::string problem; shell::startApplication(&problem) != 0) {
+        std::fprintf(stderr, "tarnwick: %s\n", problem.c_str());
+        return 1;
+    }
     screen.allowDiskChange(true);
 
-    if (line.alarmDays != 0) shell::pending::runAlarmCheck(line.alarmDays);
+    if (line.alarmDays != 0 && shell::backupAlarm(alarmAge) != 0) shell::exitProgram(0);
     // Compression is governed by the caller's flag alone from here on.
     program.blockIo.compressionCutoff = 0;
     shell::drawMainScreen();
-    shell::pending::openManual("TARNWICK.DOC");
+    shell::openManual(program.manual, "TARNWICK.DOC");
+    shell::atProgramExit([&program] { shell::closeManual(program.manual); });
     shell::recordStartLocation();
     uint8_t* first = shell::transferBuffer(0);
     uint8_t* second = shell::transferBuffer(1);

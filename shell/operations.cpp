@@ -11,6 +11,7 @@
 #include "reports/diskutil.h"
 #include "reports/reports.h"
 #include "shell/application.h"
+#include "shell/setupform.h"
 
 namespace shell {
 
@@ -52,6 +53,10 @@ MenuOperations programOperations(Program& program) {
         catalog::editSpecList(catalog::globalSpecs(cat.dirs), "Configure Master File Specifications");
     };
     ops.localFileSpecs = [&cat, &screen] { catalog::editLocalSpecs(cat, screen); };
+    ops.generalSetup = [&cat] {
+        shell::generalSetupForm(cat.setup, catalog::countBlocks(cat.files, catalog::AllFlags),
+                                catalog::directoryCount(cat.dirs));
+    };
     ops.compFileSpecs = [&cat] {
         catalog::editSpecList(cat.setup.compressionSpecs, "Configure Compression File Specifications");
     };

@@ -6,6 +6,7 @@
 #include "catalog/catalog.h"
 #include "engine/queries.h"
 #include "media/blockfile.h"
+#include "shell/manual.h"
 #include "shell/programscreen.h"
 
 namespace shell {
@@ -24,6 +25,7 @@ struct Program {
     media::BlockFileIo blockIo;
     ProgramScreen screen{catalog};
     engine::QueryMemory queryMemory;  // the last answer to a query
+    Manual manual;                    // the manual viewer's file and place
 };
 
 }  // namespace shell

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tarnwick and the terminal: a window smaller than 80 x 25 shows one line asking for a
-# larger one and the screen comes back when it is large enough; a signal that ends the
-# program (SIGTERM, SIGHUP) still gives the terminal back, and the program ends by that
-# signal.
+# larger one, keys typed meanwhile are not acted on, and the screen comes back when it
+# is large enough; a signal that ends the program (SIGTERM, SIGHUP) still gives the
+# terminal back, and the program ends by that signal; a terminal type that cannot place
+# the cursor, an unknown one and none at all are refused with one line and exit code 1.
 . "$(dirname "$0")/harness.sh"
 start() {
     start_tarnwick
@@ -14,10 +15,19 @@ start
 tmux -L "$sock" resize-window -x 60 -y 20
 wait_for "Please make this window at least 80 x 25"
 screen | grep -qF "MORVANTA Plus V 1.01" && fail "the screen is drawn in a small window"
+# Alt-X (Exit) typed blind is dropped: after the resize F1 reaches the menus. The key
+# shows nothing; the pause lets the program read it before the window grows.
+keys M-x
+sleep 0.5
 tmux -L "$sock" resize-window -x 80 -y 25
 wait_for "MORVANTA Plus V 1.01"
 wait_for "Version 1.01"
 screen | grep -qF "Please make this window" && fail "the request stayed after the resize"
+keys F1
+wait_for "View MORVANTA Plus Manual"
+screen | grep -qF "Please Insert Master Disk" && fail "a key typed in the small window was acted on"
+keys Escape
+wait_for "Version 1.01"
 exit_from_menus "exit after resize"
 expect_terminal_given_back "after resize"
 
@@ -32,4 +42,20 @@ for sig in TERM HUP; do
         fail "SIG$sig: $(cat "$tmp/code")"
     expect_terminal_given_back "SIG$sig"
 done
+# Terminals that cannot show the screen: one line on standard error, exit code 1, and
+# the terminal left as it was.
+refused() {
+    local what=$1 env=$2 expected=$3
+    rm -f "$tmp/code" "$tmp/err"
+    keys "clear; echo BEFORE; cd '$tmp/c' && env $env MORVANTA_DRIVES='A=floppy:$tmp/shelf;C=$tmp/c' '$build/tarnwick' 2>'$tmp/err'; echo \"exit=\$?\" > '$tmp/code'" Enter
+    for i in $(seq 50); do [ -e "$tmp/code" ] && break; sleep 0.1; done
+    [ "$(cat "$tmp/code" 2>/dev/null)" = "exit=1" ] || fail "$what: $(cat "$tmp/code" 2>/dev/null)"
+    [ "$(wc -l <"$tmp/err")" = 1 ] || fail "$what: not one line: $(cat "$tmp/err")"
+    grep -qF -- "$expected" "$tmp/err" || fail "$what: $(cat "$tmp/err")"
+    screen | grep -q "^BEFORE" || fail "$what: the screen before the run is gone"
+    [ "$(tmux -L "$sock" display -p '#{alternate_on}')" = "0" ] || fail "$what: on the alternate screen"
+}
+refused "TERM=dumb" "TERM=dumb" 'tarnwick: the terminal "dumb" cannot place the cursor'
+refused "unknown TERM" "TERM=no-such-terminal" '"no-such-terminal" is not in the terminal database'
+refused "no TERM" "-u TERM" "tarnwick: the terminal type is not set (TERM)"
 echo "tarnwick terminal: all checks passed"
