@@ -37,9 +37,9 @@ expect_exit_zero "3 days"
 screen | grep -q "^BEFORE" || fail "3 days: the screen before the run is gone"
 [ "$(tmux -L "$sock" display -p '#{alternate_on}')" = "0" ] || fail "3 days: on the alternate screen"
 
-# 9 days old, due at 7: the alarm box; Escape ends the run.
+# Due exactly on the day (9 days, -a=9): the alarm box; Escape ends the run.
 aged 9
-start_with -a=7
+start_with -a=9
 wait_for "MORVANTA Plus Backup Alarm"
 wait_for "It Is Now 9 Days Since The Last Backup"
 wait_for "Press 'B' To Take A Backup"
@@ -49,8 +49,8 @@ expect_exit_zero "alarm declined"
 expect_terminal_given_back "alarm declined"
 [ "$(find "$tmp/work/TARNWICK.DAT" -mtime +8 | wc -l)" = 1 ] || fail "declining the alarm wrote the catalog"
 
-# Due exactly on the day (9 days, /A=9), B goes on into the program.
-start_with /A=9
+# 9 days old, due at 7: B goes on into the program.
+start_with /A=7
 wait_for "It Is Now 9 Days Since The Last Backup"
 answer_box B
 wait_for "Press <F1> At Any Time To View On-Disk Manual"
