@@ -74,17 +74,37 @@ int16_t writeStored(const char* sourcePath, const char* blockPath, uint16_t file
     return ok ? -2 : -1;
 }
 
-// Copies the rest of a stream into another: 0, or -1 when a write falls short.
-int16_t copyRest(dos::Stream* from, dos::Stream* to) {
+// Copies the rest of a stream into another (or only counts it when `to` is null),
+// adding the bytes to *bytes: 0, or -1 when a read fails, a write falls short or the
+// rest is longer than `limit` (nothing beyond the limit is written).
+int16_t copyRest(dos::Stream* from, dos::Stream* to, int64_t limit, int64_t* bytes) {
     uint8_t chunk[4096];
-    while (size_t count = dos::streamRead(from, chunk, sizeof chunk))
-        if (dos::streamWrite(to, chunk, count) != count) return -1;
+    while (size_t count = dos::streamRead(from, chunk, sizeof chunk)) {
+        if (*bytes + static_cast<int64_t>(count) > limit) return -1;
+        if (to != nullptr && dos::streamWrite(to, chunk, count) != count) return -1;
+        *bytes += static_cast<int64_t>(count);
+    }
     return dos::streamError(from) ? -1 : 0;
+}
+
+// Reads the data of a block whose header was read from `block` onto `to` (or only
+// counts it), stopping at the block's data limit. 0, or -1 for damaged data.
+int16_t readBlockData(BlockFileIo& io, const BlockHeader& header, dos::Stream* block, dos::Stream* to,
+                      int64_t* bytes) {
+    *bytes = 0;
+    if (header.blockLength == 0) return 0;
+    const int64_t limit = blockDataLimit(header);
+    if (header.compressed == 0) return copyRest(block, to, limit, bytes);
+    return media::expand(io.codec, block, to, limit, bytes) == 0 ? 0 : -1;
 }
 
 }  // namespace
 
-int16_t readBlockHeader(dos::Stream* block, BlockHeader* header) {
+namespace {
+
+// Reads the fields of a header, refusing only what cannot be a block file's header at
+// all (see readBlockName). 0 or -1.
+int16_t readHeaderFields(dos::Stream* block, BlockHeader* header) {
     uint8_t fixed[BlockHeaderFixedBytes - 2];
     if (dos::streamRead(block, fixed, 2) != 2) return -1;
     uint16_t pathLength = get16(fixed);
@@ -103,6 +123,19 @@ int16_t readBlockHeader(dos::Stream* block, BlockHeader* header) {
     header->compressed = fixed[12];
     return 0;
 }
+
+}  // namespace
+
+int16_t readBlockHeader(dos::Stream* block, BlockHeader* header) {
+    if (readHeaderFields(block, header) != 0) return -1;
+    // No file backed up has a block outside [0, 32,767K): such a header is damaged.
+    if (header->blockOffset < 0 || header->blockLength < 0 ||
+        int64_t{header->blockOffset} + header->blockLength > MaxBlockEnd)
+        return -1;
+    return 0;
+}
+
+int64_t blockDataLimit(const BlockHeader& header) { return (int64_t{header.blockLength} + 1023) / 1024 * 1024; }
 
 int16_t writeBlock(BlockFileIo& io, const char* sourcePath, const char* blockPath,
                    uint16_t fileTime, uint16_t fileDate, int16_t compress, int32_t offset,
@@ -161,6 +194,7 @@ int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockP
     report->headerRead = true;
     report->fileTime = header.fileTime;
     report->fileDate = header.fileDate;
+    report->blockOffset = header.blockOffset;
     report->blockLength = header.blockLength;
     if (onlyVersion != nullptr && (onlyVersion->time != header.fileTime || onlyVersion->date != header.fileDate)) {
         dos::streamClose(&block);
@@ -191,12 +225,7 @@ int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockP
         dos::streamClose(&block);
         return -1;
     }
-    int16_t result = 0;
-    if (header.blockLength > 0)
-        result = header.compressed != 0 ? media::expand(io.codec, &block, &target)
-                                        : copyRest(&block, &target);
-    const int32_t end = dos::streamTell(&target);
-    report->bytes = end >= header.blockOffset ? end - header.blockOffset : 0;
+    int16_t result = readBlockData(io, header, &block, &target, &report->bytes);
     // Stamped on the open file once everything is written: closing writes nothing more.
     if (dos::streamFlush(&target) != 0) result = -1;
     dos::setHandleStamp(target.handle, dos::DosStamp{header.fileTime, header.fileDate});
@@ -215,17 +244,9 @@ int16_t verifyBlock(BlockFileIo& io, const char* blockPath, uint8_t* buffer, siz
     dos::Stream block;
     if (dos::streamOpen(&block, blockPath, "rb") != 0) return -1;
     dos::streamSetBuffer(&block, buffer, bufferSize);
-    int16_t result = readBlockHeader(&block, header);
     *bytes = 0;
-    if (result == 0 && header->blockLength > 0) {
-        if (header->compressed != 0) {
-            result = media::expandCount(io.codec, &block, bytes) == 0 ? 0 : -1;
-        } else {
-            uint8_t chunk[4096];
-            while (size_t count = dos::streamRead(&block, chunk, sizeof chunk)) *bytes += static_cast<int64_t>(count);
-            if (dos::streamError(&block)) result = -1;
-        }
-    }
+    int16_t result = readBlockHeader(&block, header);
+    if (result == 0) result = readBlockData(io, *header, &block, nullptr, bytes);
     dos::streamClose(&block);
     return result;
 }
@@ -262,7 +283,7 @@ const char* readBlockName(const char* blockPath) {
     dos::Stream block;
     if (dos::streamOpen(&block, blockPath, "rb") != 0) return nullptr;
     BlockHeader header;
-    int16_t read = readBlockHeader(&block, &header);
+    int16_t read = readHeaderFields(&block, &header);
     dos::streamClose(&block);
     if (read != 0) return nullptr;
     std::memcpy(name, header.sourcePath, sizeof name);

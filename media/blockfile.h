@@ -83,6 +83,7 @@ struct RestoreReport {
     bool headerRead = false;    // the block's header could be read; then:
     uint16_t fileTime = 0;      //   its stamp
     uint16_t fileDate = 0;
+    int32_t blockOffset = 0;    //   its offset
     int32_t blockLength = 0;    //   and its length
     bool targetOpened = false;  // the target was opened for writing
     bool startedFresh = false;  // ... and created or cut to nothing first
@@ -92,9 +93,11 @@ struct RestoreReport {
 // Restores the block file blockPath into targetPath at the block's offset: a target
 // that exists with the header's time and date is updated in place, any other is
 // created or truncated first; the target ends with the header's time and date.
-// 0 on success; -1 when the block file cannot be opened or its header read whole, the
-// target cannot be opened, positioned or written whole, or the compressed stream is
-// damaged or ends before its end code (the bytes expanded before it stay written).
+// 0 on success; -1 when the block file cannot be opened or its header read whole (a
+// damaged header: the target is not opened), the target cannot be opened, positioned
+// or written whole, or the data is damaged: a compressed stream that does not decode to
+// its end code, or data giving more than blockDataLimit (the bytes written before the
+// fault stay written, the excess is not).
 // With onlyVersion given, a block whose header has another stamp is not restored (-1,
 // the target untouched). *report, when given, tells what was found and done either way.
 int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockPath,
@@ -109,8 +112,8 @@ bool blockDataWhole(int64_t bytes, int32_t headerLength, int32_t catalogBytes);
 
 // Reads a block file's data through without writing it: a compressed stream must decode
 // to its end code, stored data is read to the end. 0 with *header read and *bytes the
-// length the data gives; -1 when the block file cannot be read or its stream does not
-// decode.
+// length the data gives; -1 when the block file cannot be read, its stream does not
+// decode, or the data gives more than blockDataLimit.
 int16_t verifyBlock(BlockFileIo& io, const char* blockPath, uint8_t* buffer, size_t bufferSize,
                     BlockHeader* header, int64_t* bytes);
 
@@ -131,11 +134,20 @@ int16_t checkBlockHeader(BlockFileIo& io, const char* blockPath, uint16_t fileTi
 // The sourcePath stored in blockPath, zero-terminated, in a buffer owned by this
 // function and valid until its next call; nullptr when the file cannot be opened or
 // is no block file (shorter than its header, a pathLength above 99, a path holding
-// control characters).
+// control characters). A block file whose offset or length is damaged still has its
+// name: readBlockHeader refuses it.
 const char* readBlockName(const char* blockPath);
 
+// The end of the largest file the system backs up (32,767K): no block reaches beyond.
+constexpr int64_t MaxBlockEnd = int64_t{32767} * 1024;
+
+// The most bytes a block's data may give back: its header's length up to the end of
+// its last K.
+int64_t blockDataLimit(const BlockHeader& header);
+
 // Reads the header of an open block file from its start. 0, or -1 when the file ends
-// inside the header or the header cannot be a block file's (see readBlockName).
+// inside the header or the header cannot be a block file's (see readBlockName; also a
+// negative offset or length, or a block reaching beyond MaxBlockEnd).
 int16_t readBlockHeader(dos::Stream* block, BlockHeader* header);
 
 // Copies length bytes from the source handle at offset to the target handle at its

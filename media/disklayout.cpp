@@ -53,14 +53,17 @@ int32_t serialOfBlockName(const char* name) {
     return static_cast<int32_t>(value);
 }
 
-void forEachBlockFile(const std::string& drive, const std::function<void(const std::string& path)>& visit) {
+int forEachBlockFile(const std::string& drive, const std::function<void(const std::string& path)>& visit) {
     for (int subdir = 0; subdir < MaxSubdirs; ++subdir) {
         std::string folder = drive + "\\" + std::to_string(subdir) + "\\";
         dos::FindData found;
         for (int more = dos::findFirst((folder + "*.*").c_str(), dos::AttrNormal, &found); more == 0;
              more = dos::findNext(&found))
             visit(folder + found.name);
+        const int error = dos::lastError();
+        if (error != dos::ErrFileNotFound && error != dos::ErrPathNotFound && error != dos::ErrNoMoreFiles) return -1;
     }
+    return 0;
 }
 
 }  // namespace media

@@ -51,7 +51,9 @@ int32_t serialOfBlockName(const char* name);
 // Calls visit with the DOS path of every ordinary file in the numbered sub-directories
 // 0 to 39 of the disk in the drive given as text ("B:"), sub-directories in numeric
 // order and files in directory order; missing sub-directories are passed over. This is
-// how the command-line tools read a disk without the catalog.
-void forEachBlockFile(const std::string& drive, const std::function<void(const std::string& path)>& visit);
+// how the command-line tools read a disk without the catalog. 0 when every
+// sub-directory could be listed; -1 (lastError set) when a listing failed otherwise (a
+// device error, the disk taken out), the walk ending there.
+int forEachBlockFile(const std::string& drive, const std::function<void(const std::string& path)>& visit);
 
 }  // namespace media

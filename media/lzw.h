@@ -150,13 +150,11 @@ int16_t expandBuffer(LzwCodec& codec, const uint8_t* data, size_t size,
 int16_t compress(LzwCodec& codec, dos::Stream* source, dos::Stream* dest,
                  uint32_t offset, uint32_t limit);
 
-// Expands the stream that starts at the current position of `source` without writing
-// it anywhere, counting the bytes it decodes to into *bytes. Results as expandSource.
-int16_t expandCount(LzwCodec& codec, dos::Stream* source, int64_t* bytes);
-
-// Expands the stream that starts at the current position of `source` onto `dest`.
-// The source is read ahead in chunks, so its position afterwards is unspecified.
-// Results as expandSource (a failed write onto dest is LzwBadStream too).
-int16_t expand(LzwCodec& codec, dos::Stream* source, dos::Stream* dest);
+// Expands the stream that starts at the current position of `source` onto `dest`, or
+// only decodes it when dest is null; *bytes receives the bytes it decoded to. The source
+// is read ahead in chunks, so its position afterwards is unspecified. Results as
+// expandSource (a failed write onto dest is LzwBadStream too); a stream that decodes to
+// more than `limit` bytes is LzwBadStream, and nothing beyond the limit is written.
+int16_t expand(LzwCodec& codec, dos::Stream* source, dos::Stream* dest, int64_t limit, int64_t* bytes);
 
 }  // namespace media

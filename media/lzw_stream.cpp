@@ -31,6 +31,23 @@ ptrdiff_t streamNext(void* context, size_t max, const uint8_t** data) {
     return static_cast<ptrdiff_t>(n);
 }
 
+// A sink that takes at most `left` more bytes, writing them onto `stream` when there is
+// one; `taken` counts them.
+struct LimitedSink {
+    dos::Stream* stream;
+    int64_t left;
+    int64_t taken = 0;
+};
+
+int limitedSinkWrite(void* context, const uint8_t* data, size_t size) {
+    auto* sink = static_cast<LimitedSink*>(context);
+    if (static_cast<int64_t>(size) > sink->left) return -1;
+    if (sink->stream != nullptr && dos::streamWrite(sink->stream, data, size) != size) return -1;
+    sink->left -= static_cast<int64_t>(size);
+    sink->taken += static_cast<int64_t>(size);
+    return 0;
+}
+
 int streamSinkWrite(void* context, const uint8_t* data, size_t size) {
     auto* stream = static_cast<dos::Stream*>(context);
     return dos::streamWrite(stream, data, size) == size ? 0 : -1;
@@ -49,19 +66,12 @@ int16_t compress(LzwCodec& codec, dos::Stream* source, dos::Stream* dest, uint32
                           LzwSink{dest, streamSinkWrite});
 }
 
-int16_t expandCount(LzwCodec& codec, dos::Stream* source, int64_t* bytes) {
+int16_t expand(LzwCodec& codec, dos::Stream* source, dos::Stream* dest, int64_t limit, int64_t* bytes) {
     StreamSource reader{source, &codec.inBuffer};
-    *bytes = 0;
-    auto count = [](void* context, const uint8_t*, size_t size) {
-        *static_cast<int64_t*>(context) += static_cast<int64_t>(size);
-        return 0;
-    };
-    return expandSource(codec, LzwSource{&reader, streamNext}, LzwSink{bytes, count});
-}
-
-int16_t expand(LzwCodec& codec, dos::Stream* source, dos::Stream* dest) {
-    StreamSource reader{source, &codec.inBuffer};
-    return expandSource(codec, LzwSource{&reader, streamNext}, LzwSink{dest, streamSinkWrite});
+    LimitedSink sink{dest, limit};
+    const int16_t result = expandSource(codec, LzwSource{&reader, streamNext}, LzwSink{&sink, limitedSinkWrite});
+    *bytes = sink.taken;
+    return result;
 }
 
 }  // namespace media

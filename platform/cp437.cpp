@@ -1,7 +1,7 @@
 // cp437.cpp - code page 437 to Unicode and back.
-#include "platform/ui/cp437.h"
+#include "platform/cp437.h"
 
-namespace ui {
+namespace dos {
 namespace {
 
 // The glyph of every byte; ASCII 0x20-0x7E is filled in by cp437ToUnicode itself.
@@ -48,4 +48,23 @@ int unicodeToCp437(char32_t codePoint) {
     return -1;
 }
 
-}  // namespace ui
+std::string cp437ToUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char byte : text) {
+        const char32_t c = cp437ToUnicode(static_cast<uint8_t>(byte));
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace dos

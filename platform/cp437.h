@@ -1,10 +1,11 @@
-// cp437.h - code page 437, the character set of the PC text screen, and its Unicode
-// equivalents for the terminal.
+// cp437.h - code page 437, the character set of DOS names and of the PC text screen,
+// and its Unicode equivalents for the terminal.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-namespace ui {
+namespace dos {
 
 // The Unicode code point that shows the code page 437 byte: the graphic glyphs of the
 // PC character ROM, also for the control bytes (0x01 is U+263A, 0x0D U+266A, ...);
@@ -15,6 +16,10 @@ char32_t cp437ToUnicode(uint8_t ch);
 // printable characters map to themselves.
 int unicodeToCp437(char32_t codePoint);
 
+// The code page 437 text (a DOS path read from a disk, say) as UTF-8 for the terminal:
+// each byte as cp437ToUnicode shows it, so no byte reaches the terminal as a control.
+std::string cp437ToUtf8(const std::string& text);
+
 // Code page 437 box-drawing and block characters the program draws with.
 constexpr uint8_t BoxH = 0xC4, BoxV = 0xB3, BoxTL = 0xDA, BoxTR = 0xBF, BoxBL = 0xC0,
                   BoxBR = 0xD9;
@@ -22,4 +27,4 @@ constexpr uint8_t Box2H = 0xCD, Box2V = 0xBA, Box2TL = 0xC9, Box2TR = 0xBB, Box2
                   Box2BR = 0xBC;
 constexpr uint8_t SmallSquare = 0xFE;
 
-}  // namespace ui
+}  // namespace dos

@@ -92,6 +92,11 @@ int startPlatform(const char* programName);
 // True when the drive (0 = A:) is in the drive table.
 bool driveMapped(int drive);
 
+// True when the drive is in the drive table because MORVANTA_DRIVES (or, unset, the
+// default table) names it; false for the drive the working directory was given as a
+// drive of its own, and for an unmapped drive.
+bool driveNamedByUser(int drive);
+
 // True when the drive is a virtual floppy drive.
 bool isFloppyDrive(int drive);
 
@@ -124,9 +129,10 @@ int changeDirectory(const char* path);
 // 0, or -1 when the path is malformed, names an unmapped drive or is too long.
 int fullPath(const char* path, std::string* full);
 
-// A path read from outside (a backup disk): 0 when it is an absolute DOS path with a
-// drive letter of a mapped drive, at most MaxPath characters, every name a valid DOS
-// name, and no ".." that would climb above the root; -1 otherwise.
+// A file's path read from outside (a backup disk): 0 when it is an absolute DOS path
+// with a drive letter of a mapped drive, backslashes only, at most MaxPath characters,
+// every name a valid DOS name, no ".." that would climb above the root, and a file name
+// at its end (not a root alone, no trailing backslash); -1 otherwise.
 int checkStoredPath(const char* path);
 
 // Free space of a drive, as DOS reports it (function 36h).

@@ -24,6 +24,7 @@ namespace {
 
 struct DriveState {
     bool mapped = false;
+    bool ofItsOwn = false;  // the working directory's drive, named by no one
     DriveEntry entry;
     std::vector<std::string> currentNames;  // current directory, DOS names from the root
     std::string currentDisk;                 // floppy: the disk the directory was set on
@@ -248,6 +249,7 @@ int loadDriveTable(const char* drivesText, const std::string& hostWorkingDir,
             return -1;
         }
         fresh.drives[startDrive].mapped = true;
+        fresh.drives[startDrive].ofItsOwn = true;
         fresh.drives[startDrive].entry.folder = start;
     }
     fresh.drives[startDrive].currentNames = startNames;
@@ -286,6 +288,8 @@ const DriveEntry* driveEntry(int drive) {
 }
 
 bool driveMapped(int drive) { return driveEntry(drive) != nullptr; }
+
+bool driveNamedByUser(int drive) { return driveMapped(drive) && !table.drives[drive].ofItsOwn; }
 
 bool isFloppyDrive(int drive) {
     const DriveEntry* entry = driveEntry(drive);

@@ -146,6 +146,10 @@ bool validNameChar(unsigned char c);
 // the first three valid characters of the last extension.
 std::string mangledName(const std::string& hostName, unsigned salt);
 
+// The numbered 8.3 name of a host name, taken when its hashed forms are all in use: its
+// first stem character, '~', the number in six base-36 digits, and the extension.
+std::string numberedName(const std::string& hostName, uint32_t number);
+
 // One entry of a host folder with the DOS name it shows.
 struct FolderEntry {
     std::string host;

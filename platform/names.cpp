@@ -7,9 +7,10 @@
 // ("Quarterly Report.xlsx" -> "QUAR~K3Z.XLS"). When two host names would show the
 // same DOS name, valid 8.3 names are served first, in host-name byte order, and the
 // later name is mangled instead; a mangled name that is taken is hashed again with a
-// salt (1, 2, ...) until it is free. Since upper-case letters sort before lower-case
-// ones, a host name that is exactly the upper-case DOS name always keeps it, which is
-// the fast path of lookupName. The last few folders listed are kept (a backup goes
+// salt (1, 2, ...), and after 64 tries the name takes the next free numbered name: its
+// first character, '~' and six base-36 digits ("Q~00002A.XLS"). Since upper-case
+// letters sort before lower-case ones, a host name that is exactly the upper-case DOS
+// name always keeps it, which is the fast path of lookupName. The last few folders listed are kept (a backup goes
 // back and forth between a source folder and a disk's folders), each checked against
 // the folder's inode and modification time on every use.
 #include <dirent.h>
@@ -37,6 +38,11 @@ struct FolderCache {
     std::vector<FolderEntry> entries;
     std::unordered_map<std::string, std::string> byDos;  // DOS name -> host name
 };
+
+// Hashed forms a mangled name tries before it takes a numbered one, and the numbered
+// names there are (six base-36 digits).
+constexpr unsigned HashedTries = 64;
+constexpr uint32_t NumberedNames = 36u * 36u * 36u * 36u * 36u * 36u;
 
 // The listings kept; the least recently used one makes room for a new folder.
 constexpr size_t CachedFolders = 16;
@@ -91,14 +97,19 @@ int scanFolder(FolderCache& cache, const std::string& hostDir, const struct stat
         std::string dos = upperText(names[i]);
         if (taken.insert(dos).second) dosNames[i] = dos;
     }
+    // A name whose hashed forms are taken (its group of stem and extension is nearly
+    // full) gets the next free numbered name; the numbers only go up, so a listing of
+    // any size stays linear.
+    uint32_t nextNumber = 0;
     for (size_t i = 0; i < names.size(); ++i) {
         if (!dosNames[i].empty()) continue;
-        for (unsigned salt = 0; salt < 1000000; ++salt) {
+        for (unsigned salt = 0; salt < HashedTries && dosNames[i].empty(); ++salt) {
             std::string dos = mangledName(names[i], salt);
-            if (taken.insert(dos).second) {
-                dosNames[i] = dos;
-                break;
-            }
+            if (taken.insert(dos).second) dosNames[i] = dos;
+        }
+        while (dosNames[i].empty() && nextNumber < NumberedNames) {
+            std::string dos = numberedName(names[i], nextNumber++);
+            if (taken.insert(dos).second) dosNames[i] = dos;
         }
     }
 
@@ -186,34 +197,65 @@ bool validShortName(const std::string& name) {
     return !isDeviceName(upperText(name));
 }
 
-std::string mangledName(const std::string& hostName, unsigned salt) {
+int checkPathText(const char* path) {
+    const std::string text = path == nullptr ? std::string() : path;
+    const char letter = static_cast<char>(text.empty() ? 0 : text[0] & ~0x20);
+    if (text.size() < 4 || text.size() > static_cast<size_t>(MaxPath) || letter < 'A' || letter > 'Z' ||
+        text[1] != ':' || text[2] != '\\')
+        return -1;
+    for (size_t begin = 3; begin <= text.size();) {
+        size_t end = text.find('\\', begin);
+        if (end == std::string::npos) end = text.size();
+        if (!validShortName(text.substr(begin, end - begin))) return -1;
+        begin = end + 1;
+    }
+    return 0;
+}
+
+namespace {
+
+// The short name of a host name: up to stemMax valid characters of its stem (or '_'),
+// '~', the code, and the first three valid characters of its last extension.
+std::string shortNameWith(const std::string& hostName, size_t stemMax, const std::string& code) {
     size_t start = hostName.find_first_not_of('.');
     std::string base = start == std::string::npos ? std::string() : hostName.substr(start);
     size_t dot = base.rfind('.');
     std::string stemPart = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
     std::string extPart = dot == std::string::npos || dot == 0 ? std::string() : base.substr(dot + 1);
 
-    char name[13];
-    size_t length = 0;
+    std::string name;
     for (char c : stemPart) {
-        if (length == 4) break;
-        if (validNameChar(static_cast<unsigned char>(c)) && c != '~') name[length++] = upper(c);
+        if (name.size() == stemMax) break;
+        if (validNameChar(static_cast<unsigned char>(c)) && c != '~') name += upper(c);
     }
-    if (length == 0) name[length++] = '_';
-    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    uint32_t hash = nameHash(hostName, salt) % (36u * 36u * 36u);
-    name[length++] = '~';
-    name[length++] = digits[hash / (36 * 36)];
-    name[length++] = digits[(hash / 36) % 36];
-    name[length++] = digits[hash % 36];
-    size_t dotAt = length;
+    if (name.empty()) name += '_';
+    name += '~';
+    name += code;
+    std::string extension;
     for (char c : extPart) {
-        if (length == dotAt + 4) break;
-        if (!validNameChar(static_cast<unsigned char>(c))) continue;
-        if (length == dotAt) name[length++] = '.';
-        name[length++] = upper(c);
+        if (extension.size() == 3) break;
+        if (validNameChar(static_cast<unsigned char>(c))) extension += upper(c);
     }
-    return std::string(name, length);
+    if (!extension.empty()) name += "." + extension;
+    return name;
+}
+
+// The value in `digits` base-36 digits (the lowest ones).
+std::string base36(uint32_t value, int digits) {
+    static const char symbols[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string text(static_cast<size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value /= 36) text[static_cast<size_t>(i)] = symbols[value % 36];
+    return text;
+}
+
+}  // namespace
+
+std::string mangledName(const std::string& hostName, unsigned salt) {
+    return shortNameWith(hostName, 4, base36(nameHash(hostName, salt) % (36u * 36u * 36u), 3));
+}
+
+std::string numberedName(const std::string& hostName, uint32_t number) {
+    return shortNameWith(hostName, 1, base36(number, 6));
 }
 
 int listFolder(const std::string& hostDir, std::vector<FolderEntry>* entries) {

@@ -8,6 +8,7 @@
 // and refusing symbolic links, so a resolved host path never leaves the drive.
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -186,8 +187,16 @@ int fullPath(const char* path, std::string* full) {
 }
 
 int checkStoredPath(const char* path) {
+    const size_t length = std::strlen(path);
+    if (std::strchr(path, '/') != nullptr || length == 0 || path[length - 1] == '\\') {
+        setLastError(ErrPathNotFound);
+        return -1;
+    }
     DosPath parsed;
-    if (parseWith(path, false, true, &parsed) != 0) return -1;
+    if (parseWith(path, false, true, &parsed) != 0 || parsed.names.empty()) {
+        setLastError(ErrPathNotFound);
+        return -1;
+    }
     setLastError(0);
     return 0;
 }

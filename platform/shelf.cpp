@@ -25,6 +25,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -147,20 +148,28 @@ ShelfRecord readRecord(const std::string& shelf) {
     return lastRead.record;
 }
 
-// Writes the record beside the disks (a new file renamed over the old). 0 or -1.
+// Writes the record beside the disks: a new file of a fresh name, created exclusively
+// (so a link planted in the shelf is never followed), then renamed over the old. 0 or -1.
 int writeRecord(const std::string& shelf, const ShelfRecord& record) {
-    std::string path = shelf + "/" + RecordName;
-    std::string temp = path + ".new";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        if (!record.inserted.empty()) out << "inserted " << record.inserted << "\n";
-        for (const DiskRecord& disk : record.disks)
-            out << "disk " << disk.name << " " << disk.formatK << " "
-                << (disk.writeProtected ? 1 : 0) << " " << disk.label << "\n";
-        if (!out.flush()) return -1;
-    }
+    std::ostringstream text;
+    if (!record.inserted.empty()) text << "inserted " << record.inserted << "\n";
+    for (const DiskRecord& disk : record.disks)
+        text << "disk " << disk.name << " " << disk.formatK << " " << (disk.writeProtected ? 1 : 0) << " "
+             << disk.label << "\n";
+    const std::string bytes = text.str();
+    const std::string path = shelf + "/" + RecordName;
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return -1;
+    fchmod(fd, 0644);
+    bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    written = close(fd) == 0 && written;
     lastRead.shelf.clear();
-    return std::rename(temp.c_str(), path.c_str()) == 0 ? 0 : -1;
+    if (!written || std::rename(temp.c_str(), path.c_str()) != 0) {
+        unlink(temp.c_str());
+        return -1;
+    }
+    return 0;
 }
 
 // The record of a disk; a disk folder without one gets the drive's defaults.

@@ -23,7 +23,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/ui/cp437.h"
+#include "platform/cp437.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/terminal.h"
 
@@ -152,7 +152,7 @@ public:
             } else if (ch < 0x80) {
                 key = charKey(static_cast<uint8_t>(ch));
             } else {
-                int byte = unicodeToCp437(static_cast<char32_t>(ch));
+                int byte = dos::unicodeToCp437(static_cast<char32_t>(ch));
                 if (byte >= 0) key = static_cast<uint16_t>(byte);
             }
             // A key typed while the window is too small is dropped: the user cannot see
@@ -176,7 +176,7 @@ public:
 
 private:
     void drawCell(int r, int c, const Cell& cell) {
-        wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), 0};
+        wchar_t text[2] = {static_cast<wchar_t>(dos::cp437ToUnicode(cell.ch)), 0};
         int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 0x07;
         attr_t attrs = A_NORMAL;
         short pair = 0;

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/ui/cp437.h"
+#include "platform/cp437.h"
 #include "platform/ui/terminal.h"
 
 namespace ui {
@@ -69,7 +69,7 @@ void clearScreen(uint8_t attr) { fillRect(0, 0, ScreenRows - 1, ScreenColumns - 
 void drawBorder(int top, int left, int bottom, int right, Border border, uint8_t attr) {
     if (border == Border::None || bottom < top || right < left) return;
     bool d = border == Border::Double;
-    uint8_t h = d ? Box2H : BoxH, v = d ? Box2V : BoxV;
+    uint8_t h = d ? dos::Box2H : dos::BoxH, v = d ? dos::Box2V : dos::BoxV;
     for (int c = left + 1; c < right; ++c) {
         putCell(top, c, h, attr);
         putCell(bottom, c, h, attr);
@@ -78,10 +78,10 @@ void drawBorder(int top, int left, int bottom, int right, Border border, uint8_t
         putCell(r, left, v, attr);
         putCell(r, right, v, attr);
     }
-    putCell(top, left, d ? Box2TL : BoxTL, attr);
-    putCell(top, right, d ? Box2TR : BoxTR, attr);
-    putCell(bottom, left, d ? Box2BL : BoxBL, attr);
-    putCell(bottom, right, d ? Box2BR : BoxBR, attr);
+    putCell(top, left, d ? dos::Box2TL : dos::BoxTL, attr);
+    putCell(top, right, d ? dos::Box2TR : dos::BoxTR, attr);
+    putCell(bottom, left, d ? dos::Box2BL : dos::BoxBL, attr);
+    putCell(bottom, right, d ? dos::Box2BR : dos::BoxBR, attr);
 }
 
 void drawShadow(int top, int left, int bottom, int right) {

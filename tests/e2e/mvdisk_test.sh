@@ -29,10 +29,13 @@ grep -q '^\* DISK01 .*MY BACKUP .*yes' <<<"$out" || fail "label and protection n
 "$mvdisk" A: eject
 if "$mvdisk" A: list | grep -q '^\*'; then fail "no disk should be inserted after eject"; fi
 
-for args in "" "A:" "A: frobnicate" "A: new 1000" "A: protect DISK01 maybe" "A: insert NOSUCH" "Q:: list"; do
+disks_before=$("$mvdisk" A: list | wc -l)
+for args in "" "A:" "A: frobnicate" "A: new 1000" "A: new 720abc" "A: new 0x2d0" "A: protect DISK01 maybe" \
+    "A: insert NOSUCH" "Q:: list"; do
     if "$mvdisk" $args >"$tmp/out" 2>"$tmp/err"; then fail "mvdisk $args should fail"; fi
     [ -s "$tmp/err" ] || fail "mvdisk $args printed nothing on stderr"
 done
+[ "$("$mvdisk" A: list | wc -l)" = "$disks_before" ] || fail "a refused command made a disk"
 if "$mvdisk" C: list 2>"$tmp/err"; then fail "C: is no floppy drive and must be refused"; fi
 grep -q 'not a virtual floppy drive' "$tmp/err" || fail "C: refused without a clear message: $(cat "$tmp/err")"
 echo "mvdisk: all checks passed"

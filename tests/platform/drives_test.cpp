@@ -68,6 +68,7 @@ TEST_F(DriveTableTest, DefaultsUseTheDataHomeAndTheWorkingDirectory) {
         EXPECT_TRUE(dos::isFloppyDrive(0));
         EXPECT_TRUE(fs::is_directory(top + "/data/morvanta/floppies"));
         EXPECT_EQ(dos::driveHostRoot(2), top + "/work");
+        EXPECT_TRUE(dos::driveNamedByUser(2));
         EXPECT_EQ(dos::currentDrive(), 2);
         std::string current;
         ASSERT_EQ(dos::getCurrentDirectory(2, &current), 0);
@@ -111,6 +112,11 @@ TEST_F(DriveTableTest, StartOutsideEveryDriveMapsItAtTheFirstFreeLetter) {
     std::string current;
     dos::getCurrentDirectory(4, &current);
     EXPECT_EQ(current, "E:\\");
+    // Only the drives the table names are the user's.
+    EXPECT_TRUE(dos::driveNamedByUser(0));
+    EXPECT_TRUE(dos::driveNamedByUser(2));
+    EXPECT_FALSE(dos::driveNamedByUser(4));
+    EXPECT_FALSE(dos::driveNamedByUser(5));
 }
 
 TEST_F(DriveTableTest, StartTooDeepForDosGetsADriveOfItsOwn) {
@@ -204,6 +210,11 @@ TEST_F(DriveTableTest, StoredPathsMustBeAbsoluteValidAndInside) {
         {"C:\\A*", -1},
         {"C:\\A/../../X", -1},
         {"C:\\CON", -1},
+        {"C:\\UTIL/EDIT.COM", -1},
+        {"C:\\UTIL\\", -1},
+        {"C:\\", -1},
+        {"C:", -1},
+        {"", -1},
     };
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(dos::checkStoredPath(path), expected) << path;

@@ -1,4 +1,5 @@
 // names_test.cpp - host names shown as 8.3 names: stable, unique, found again.
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -139,6 +140,25 @@ TEST_F(NameTest, ManyLongNamesWithOneStemAllGetDistinctNames) {
     EXPECT_EQ(contents.size(), 3000u);
 }
 
+// More names of one stem and extension than the hashed forms can tell apart (46,656):
+// every one is still listed, under a name of its own, and finding them stays linear.
+TEST_F(NameTest, AGroupBeyondItsHashedNamesIsListedWhole) {
+    constexpr int Count = 47000;
+    for (int i = 0; i < Count; ++i) std::ofstream(top + "/c/same stem " + std::to_string(i) + ".dat");
+    const std::vector<std::string> names = list("C:\\*.*", 0);
+    EXPECT_EQ(names.size(), static_cast<size_t>(Count));
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+    int numbered = 0;
+    for (const std::string& name : names) {
+        EXPECT_TRUE(isShortName(name)) << name;
+        numbered += name.rfind("S~", 0) == 0;
+    }
+    EXPECT_GT(numbered, 0);
+    dos::Handle h;
+    ASSERT_EQ(dos::openHandle(("C:\\" + names.back()).c_str(), dos::OpenRead, &h), 0);
+    dos::closeHandle(h);
+}
+
 TEST_F(NameTest, NewFilesAreCreatedUnderTheDosName) {
     dos::Handle h;
     ASSERT_EQ(dos::createHandle("c:\\new.txt", 0, &h), 0);
@@ -149,6 +169,27 @@ TEST_F(NameTest, NewFilesAreCreatedUnderTheDosName) {
     ASSERT_EQ(dos::createHandle("sub\\longfilename.text", 0, &h), 0);  // cut as DOS does
     dos::closeHandle(h);
     EXPECT_TRUE(fs::exists(top + "/c/SUB/LONGFILE.TEX"));
+}
+
+// A path read from a backup disk is judged by its text even when its drive is not
+// mapped here.
+TEST_F(NameTest, PathTextIsJudgedWithoutTheDriveTable) {
+    std::string deep = "Q:";
+    while (deep.size() + 9 <= static_cast<size_t>(dos::MaxPath)) deep += "\\ABCDEFGH";
+    const struct {
+        std::string path;
+        int expected;
+    } cases[] = {
+        {"C:\\README", 0},          {"Q:\\UTIL\\EDIT.COM", 0}, {"c:\\util\\edit.com", 0},
+        {"C:\\A\\B\\C\\D.E", 0},   {deep + "\\ABCDEF", 0},     {deep + "\\ABCDEFG", -1},
+        {"C:\\", -1},               {"C:", -1},                  {"C:README", -1},
+        {"\\UTIL\\X.COM", -1},     {"1:\\X", -1},              {"C:\\UTIL\\", -1},
+        {"C:\\UTIL\\\\X", -1},     {"C:\\..\\X", -1},          {"C:\\.\\X", -1},
+        {"C:\\UTIL/X.COM", -1},     {"C:\\LONGNAMEX.TXT", -1},   {"C:\\A.TEXT", -1},
+        {"C:\\A.B.C", -1},          {"C:\\A*.COM", -1},          {"C:\\CON", -1},
+        {"C:\\A B", -1},            {"", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dos::checkPathText(c.path.c_str()), c.expected) << c.path;
 }
 
 TEST_F(NameTest, PathsLongerThanDosAllowsAreNotListed) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <set>
@@ -217,6 +218,39 @@ TEST_F(ShelfTest, AnInsertedNameThatIsNoDiskOfTheShelfLeavesTheDriveEmpty) {
     }
     EXPECT_FALSE(fs::exists(drives.root / "NEW.TXT"));
     EXPECT_FALSE(fs::exists(drives.shelf() / "NEW.TXT"));
+}
+
+// Links planted in the shelf folder are never written through: every command that
+// changes the record leaves the files they point to alone, creates none, and leaves
+// the record a file of its own.
+TEST_F(ShelfTest, TheRecordIsNeverWrittenThroughALink) {
+    std::string name;
+    ASSERT_EQ(dos::shelfNew(DriveA, 720, &name), 0);
+    const fs::path victim = root / "victim.txt", created = root / "created.txt";
+    const std::vector<std::function<int()>> commands = {
+        [&] { return dos::shelfNew(DriveA, 720, &name); },
+        [&] { return dos::shelfInsert(DriveA, "DISK01"); },
+        [&] { return dos::shelfProtect(DriveA, "DISK01", true); },
+        [&] { return dos::shelfLabel(DriveA, "DISK01", "BACKUP"); },
+        [&] { return dos::shelfEject(DriveA); },
+    };
+    for (size_t i = 0; i < commands.size(); ++i) {
+        std::ofstream(victim, std::ios::trunc) << "victim";
+        for (const char* planted : {".shelf.new", ".shelf.tmp"}) {
+            fs::remove(drives.shelf() / planted);
+            fs::create_symlink(victim, drives.shelf() / planted);
+        }
+        fs::remove(drives.shelf() / ".shelf.old");
+        fs::create_symlink(created, drives.shelf() / ".shelf.old");
+        EXPECT_EQ(commands[i](), 0) << "command " << i;
+        std::ifstream in(victim);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "victim") << "command " << i;
+        EXPECT_FALSE(fs::exists(created)) << "command " << i;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(drives.shelf() / ".shelf"))) << "command " << i;
+        // The record itself planted as a link: replaced, not followed.
+        fs::remove(drives.shelf() / ".shelf");
+        fs::create_symlink(victim, drives.shelf() / ".shelf");
+    }
 }
 
 TEST_F(ShelfTest, AFileOpenOnADiskThatWasSwappedOutWaitsForItsDisk) {

@@ -1,6 +1,6 @@
 // Tests of the grid, windows, borders, shadows and code page 437.
 #include "kit_fixture.h"
-#include "platform/ui/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -55,10 +55,10 @@ TEST_F(KitScreen, BorderTitleBottomTextAndShadowLook) {
     ui::windowTitle(w, "E R R O R", 0x4F);
     ui::windowBottomText(w, 13, "Press Any Key To Continue", 0x4F);
     ui::windowCentre(w, 2, 0x4F, "Hello");
-    EXPECT_EQ(ui::cellAt(9, 15).ch, ui::BoxTL);
-    EXPECT_EQ(ui::cellAt(9, 64).ch, ui::BoxTR);
-    EXPECT_EQ(ui::cellAt(15, 15).ch, ui::BoxBL);
-    EXPECT_EQ(ui::cellAt(12, 64).ch, ui::BoxV);
+    EXPECT_EQ(ui::cellAt(9, 15).ch, dos::BoxTL);
+    EXPECT_EQ(ui::cellAt(9, 64).ch, dos::BoxTR);
+    EXPECT_EQ(ui::cellAt(15, 15).ch, dos::BoxBL);
+    EXPECT_EQ(ui::cellAt(12, 64).ch, dos::BoxV);
     EXPECT_EQ(ui::textAt(9, 15 + (50 - 9) / 2, 9), "E R R O R");
     EXPECT_EQ(ui::textAt(15, 28, 25), "Press Any Key To Continue");
     EXPECT_EQ(ui::textAt(12, 16 + (48 - 5) / 2, 5), "Hello");
@@ -77,12 +77,12 @@ TEST_F(KitScreen, BorderTitleBottomTextAndShadowLook) {
 
 TEST_F(KitScreen, DoubleBorderAndWindowRelativeDrawingClipsInside) {
     ui::Window w = ui::openWindow(5, 0, 20, 79, ui::Border::Double, 0x17, 0x17);
-    EXPECT_EQ(ui::cellAt(5, 0).ch, ui::Box2TL);
-    EXPECT_EQ(ui::cellAt(20, 79).ch, ui::Box2BR);
+    EXPECT_EQ(ui::cellAt(5, 0).ch, dos::Box2TL);
+    EXPECT_EQ(ui::cellAt(20, 79).ch, dos::Box2BR);
     EXPECT_EQ(ui::innerColumns(w), 78);
     ui::windowText(w, 0, 75, 0x1F, "ABCDEF");
     EXPECT_EQ(ui::textAt(6, 76, 3), "ABC");
-    EXPECT_EQ(ui::cellAt(6, 79).ch, ui::Box2V);
+    EXPECT_EQ(ui::cellAt(6, 79).ch, dos::Box2V);
     ui::Window bare = ui::openWindow(0, 22, 0, 70, ui::Border::None, 0x30, 0x30);
     ui::windowText(bare, 0, 1, 0x30, "Backup");
     EXPECT_EQ(ui::textAt(0, 23, 6), "Backup");
@@ -99,22 +99,22 @@ TEST_F(KitScreen, PresentSendsOnlyWhenSomethingChanged) {
 }
 
 TEST(Cp437, GlyphsAreNeverControlCharactersAndRoundTrip) {
-    EXPECT_EQ(ui::cp437ToUnicode(0xFE), U'\u25A0');
-    EXPECT_EQ(ui::cp437ToUnicode(0xC4), U'\u2500');
-    EXPECT_EQ(ui::cp437ToUnicode(0xCD), U'\u2550');
-    EXPECT_EQ(ui::cp437ToUnicode(0xDA), U'\u250C');
-    EXPECT_EQ(ui::cp437ToUnicode(0xBC), U'\u255D');
-    EXPECT_EQ(ui::cp437ToUnicode(0x0D), U'\u266A');
-    EXPECT_EQ(ui::cp437ToUnicode('A'), U'A');
+    EXPECT_EQ(dos::cp437ToUnicode(0xFE), U'\u25A0');
+    EXPECT_EQ(dos::cp437ToUnicode(0xC4), U'\u2500');
+    EXPECT_EQ(dos::cp437ToUnicode(0xCD), U'\u2550');
+    EXPECT_EQ(dos::cp437ToUnicode(0xDA), U'\u250C');
+    EXPECT_EQ(dos::cp437ToUnicode(0xBC), U'\u255D');
+    EXPECT_EQ(dos::cp437ToUnicode(0x0D), U'\u266A');
+    EXPECT_EQ(dos::cp437ToUnicode('A'), U'A');
     for (int b = 0; b < 256; ++b) {
-        char32_t u = ui::cp437ToUnicode(static_cast<uint8_t>(b));
+        char32_t u = dos::cp437ToUnicode(static_cast<uint8_t>(b));
         EXPECT_GE(u, 0x20u) << b;
         EXPECT_FALSE(u >= 0x7F && u < 0xA0) << b;
         if (b >= 1 && b <= 0xFE) {
-            EXPECT_EQ(ui::unicodeToCp437(u), b) << b;
+            EXPECT_EQ(dos::unicodeToCp437(u), b) << b;
         }
     }
-    EXPECT_EQ(ui::unicodeToCp437(U'\u4E00'), -1);
+    EXPECT_EQ(dos::unicodeToCp437(U'\u4E00'), -1);
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 // shelf, puts one in the drive, makes a new blank disk, ejects, write-protects, labels.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/shelf.h"
+#include "tools/common/toolsupport.h"
 
 namespace {
 
@@ -21,14 +21,6 @@ void printUsage() {
         "  protect NAME on|off  sets or clears the disk's write protection\n"
         "  label NAME TEXT      sets the disk's volume label (up to 11 characters)\n",
         stderr);
-}
-
-// The drive number of "A:" (or "a:", "A"), or -1.
-int parseDrive(const char* text) {
-    size_t length = std::strlen(text);
-    if (length < 1 || length > 2 || (length == 2 && text[1] != ':')) return -1;
-    char letter = static_cast<char>(text[0] & ~0x20);
-    return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
 }
 
 int fail(const std::string& message) {
@@ -59,7 +51,7 @@ int main(int argc, char** argv) {
         printUsage();
         return 2;
     }
-    int drive = parseDrive(argv[1]);
+    int drive = tools::parseDrive(argv[1]);
     std::string command = argv[2];
     if (drive < 0) {
         printUsage();
@@ -77,8 +69,10 @@ int main(int argc, char** argv) {
     if (command == "new" && argc <= 4) {
         int format = 0;
         if (argc == 4) {
-            format = std::atoi(argv[3]);
-            if (dos::floppyFormat(format) == nullptr)
+            char* end = nullptr;
+            const long number = std::strtol(argv[3], &end, 10);
+            format = *end == '\0' && number > 0 && number < 10000 ? static_cast<int>(number) : 0;
+            if (format == 0 || dos::floppyFormat(format) == nullptr)
                 return fail(std::string("unknown format ") + argv[3] + " (360, 720, 1200, 1440 or 2880)");
         }
         std::string name;

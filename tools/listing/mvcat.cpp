@@ -5,9 +5,13 @@
 
 #include "media/blockfile.h"
 #include "media/disklayout.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
+#include "tools/common/toolsupport.h"
 
 namespace {
+
+constexpr const char* Program = "MVCAT";
 
 void printUsage() {
     std::fputs("MVCAT - Directory Command For MORVANTA Plus Backup Disks\n", stderr);
@@ -17,12 +21,24 @@ void printUsage() {
     std::fputs("For Example: MVCAT B:\n", stderr);
 }
 
-// Prints the stored path of every block file on the disk in the drive. A file that is
-// no block file is passed over without a line.
-void listBackupDisk(const std::string& drive) {
-    media::forEachBlockFile(drive, [](const std::string& path) {
-        if (const char* name = media::readBlockName(path.c_str())) std::printf("%s\n", name);
+// Prints the stored path of every block file on the disk in the drive (code page 437,
+// shown as UTF-8). A file that is no block file is passed over without a line. 0, or 1
+// after one line on standard error when the disk could not be read to its end.
+int listBackupDisk(int drive) {
+    const std::string name = std::string(1, static_cast<char>('A' + drive)) + ":";
+    int blocks = 0;
+    const int walked = media::forEachBlockFile(name, [&blocks](const std::string& path) {
+        if (const char* stored = media::readBlockName(path.c_str())) {
+            std::printf("%s\n", dos::cp437ToUtf8(stored).c_str());
+            ++blocks;
+        }
     });
+    if (walked != 0) {
+        tools::complain(Program, "Drive " + name + " Cannot Be Read: " + tools::dosErrorText(dos::lastError()));
+        return 1;
+    }
+    if (blocks == 0) std::printf("No Block Files On The Disk In Drive %s\n", name.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -33,6 +49,7 @@ int main(int argc, char** argv) {
         printUsage();
         return 0;
     }
-    listBackupDisk(argv[1]);
-    return 0;
+    int drive;
+    if (tools::openBackupDrive(Program, argv[1], &drive) != 0) return 1;
+    return listBackupDisk(drive);
 }

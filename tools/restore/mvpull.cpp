@@ -1,15 +1,20 @@
 // mvpull - restores the files matching the given file specs straight from one
 // backup disk, block by block, each to the path stored in its header.
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "media/blockfile.h"
 #include "media/disklayout.h"
 #include "media/matchspec.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
+#include "tools/common/toolsupport.h"
 
 namespace {
+
+constexpr const char* Program = "MVPULL";
 
 void printUsage() {
     std::fputs("MVPULL - Restore Command For MORVANTA Plus Backup Disks\n", stderr);
@@ -41,35 +46,72 @@ int specMatches(const std::string& storedPath, const std::string& spec) {
     return media::matchSpec(storedName.c_str(), spec.c_str() + specSlash + 1) ? 1 : 0;
 }
 
+// What one run did to a target file.
+struct TargetState {
+    bool madeThisRun = false;  // a block of this run created or cut it
+    bool failed = false;       // a block for it was not restored whole
+};
+
+// One run of the tool over the disk in a drive.
+struct Pull {
+    int drive;                                  // the drive read
+    std::vector<std::string> specs;             // upper case
+    media::BlockFileIo io;
+    std::map<std::string, TargetState> targets;  // by stored path
+    int failures = 0;
+};
+
+// Where a stored path may be written: a safe DOS path on a drive the user mapped, not
+// the drive being read. Empty when it may, else why not.
+std::string refusalOf(const Pull& pull, const std::string& stored) {
+    if (dos::checkStoredPath(stored.c_str()) != 0) return "Stored Path Is Not A Safe DOS Path";
+    const int drive = stored[0] - 'A';
+    if (drive == pull.drive) return "Stored Path Names The Drive Being Read";
+    if (!dos::driveNamedByUser(drive)) return "Stored Path Names A Drive Not Mapped In MORVANTA_DRIVES";
+    return std::string();
+}
+
+// Reports a block that was not restored, by its file and offset, or by its block file.
+void reportFailure(Pull& pull, const std::string& what, const std::string& why) {
+    tools::complain(Program, dos::cp437ToUtf8(what) + ": " + why);
+    ++pull.failures;
+}
+
 // Restores one block file to its stored path when that matches one of the specs.
-void restoreIfMatching(media::BlockFileIo& io, const std::string& blockPath,
-                       const std::vector<std::string>& specs) {
+void restoreIfMatching(Pull& pull, const std::string& blockPath) {
     const char* name = media::readBlockName(blockPath.c_str());
     if (name == nullptr) return;
-    std::string stored = upperCase(name);
-    for (const std::string& spec : specs) {
-        if (specMatches(stored, spec) == 0) continue;
-        // The stored path comes from the disk: never write where it does not belong.
-        if (dos::checkStoredPath(stored.c_str()) != 0) {
-            std::fprintf(stderr, "MVPULL: Skipping %s: Stored Path Is Not A Safe DOS Path\n", blockPath.c_str());
-            return;
-        }
-        std::printf("%s\n", stored.c_str());
-        std::fflush(stdout);
-        size_t slash = stored.rfind('\\');
-        if (slash != std::string::npos) media::makePathDirectories(stored.substr(0, slash));
-        media::restoreBlock(io, stored.c_str(), blockPath.c_str(), blockBuffer, targetBuffer,
-                            sizeof blockBuffer);
+    const std::string stored = upperCase(name);
+    bool wanted = false;
+    for (const std::string& spec : pull.specs) wanted = wanted || specMatches(stored, spec) != 0;
+    if (!wanted) return;
+    const std::string refusal = refusalOf(pull, stored);
+    if (!refusal.empty()) {
+        reportFailure(pull, stored + " (Block File " + blockPath + ")", "Skipped: " + refusal);
+        return;
+    }
+    std::printf("%s\n", dos::cp437ToUtf8(stored).c_str());
+    std::fflush(stdout);
+    const size_t slash = stored.rfind('\\');
+    if (slash > 2) media::makePathDirectories(stored.substr(0, slash));
+    media::RestoreReport report;
+    const int16_t result = media::restoreBlock(pull.io, stored.c_str(), blockPath.c_str(), blockBuffer, targetBuffer,
+                                               sizeof blockBuffer, &report);
+    TargetState& target = pull.targets[stored];
+    target.madeThisRun = target.madeThisRun || report.startedFresh;
+    if (result == 0 && media::blockDataWhole(report.bytes, report.blockLength, report.blockLength)) {
         media::clearArchiveBit(stored.c_str());
         return;
     }
-}
-
-// Walks sub-directories 0 to 39 of the disk in the drive and restores every block file
-// whose stored path matches one of the file specs, at most once each.
-void restoreMatching(const std::string& drive, const std::vector<std::string>& specs) {
-    media::BlockFileIo io;
-    media::forEachBlockFile(drive, [&](const std::string& path) { restoreIfMatching(io, path, specs); });
+    target.failed = true;
+    if (!report.headerRead) {
+        reportFailure(pull, stored + " (Block File " + blockPath + ")", "Not Restored: Block File Is Damaged");
+        return;
+    }
+    const std::string why = !report.targetOpened
+                                ? std::string("Cannot Be Written: ") + tools::dosErrorText(dos::lastError())
+                                : "Not Restored Whole (Damaged Data, Or The Target Could Not Take It)";
+    reportFailure(pull, stored + " At Offset " + std::to_string(report.blockOffset), "Block " + why);
 }
 
 }  // namespace
@@ -80,8 +122,17 @@ int main(int argc, char** argv) {
         printUsage();
         return 0;
     }
-    std::vector<std::string> specs;
-    for (int i = 2; i < argc; ++i) specs.push_back(upperCase(argv[i]));
-    restoreMatching(argv[1], specs);
-    return 0;
+    Pull pull;
+    if (tools::openBackupDrive(Program, argv[1], &pull.drive) != 0) return 1;
+    for (int i = 2; i < argc; ++i) pull.specs.push_back(upperCase(argv[i]));
+    const std::string drive = std::string(1, static_cast<char>('A' + pull.drive)) + ":";
+    if (media::forEachBlockFile(drive, [&pull](const std::string& path) { restoreIfMatching(pull, path); }) != 0) {
+        tools::complain(Program, "Drive " + drive + " Cannot Be Read: " + tools::dosErrorText(dos::lastError()));
+        ++pull.failures;
+    }
+    // A file this run made that lacks a block must not carry the backup's stamp: the
+    // stamp of a file restored whole. It keeps the time of the restore instead.
+    for (const auto& [path, target] : pull.targets)
+        if (target.madeThisRun && target.failed) dos::setFileStamp(path.c_str(), dos::nowStamp());
+    return pull.failures == 0 ? 0 : 1;
 }
