@@ -135,6 +135,12 @@ int fullPath(const char* path, std::string* full);
 // at its end (not a root alone, no trailing backslash); -1 otherwise.
 int checkStoredPath(const char* path);
 
+// A full DOS path judged by its text alone, whatever the drive table holds: 0 when it
+// is a drive letter, ":\" and one or more names joined by single backslashes, each a
+// valid 8.3 name in any case (no "." or "..", no device name), at most MaxPath
+// characters; -1 otherwise.
+int checkPathText(const char* path);
+
 // Free space of a drive, as DOS reports it (function 36h).
 struct DiskFree {
     uint32_t availableClusters = 0;
@@ -228,6 +234,11 @@ int removeFile(const char* path);
 
 // Renames a file within its drive, replacing an existing file of the new name. 0 or -1.
 int renameFile(const char* from, const char* to);
+
+// Renames a file within its drive as DOS itself does, never replacing anything: 0, or
+// -1 with lastError ErrFileExists when an entry of the new name exists (also when one
+// appears while the file is being renamed), other errors as renameFile.
+int renameFileNoReplace(const char* from, const char* to);
 
 // Makes or removes one directory (removal only when empty). 0 or -1.
 int makeDirectory(const char* path);

@@ -4,6 +4,8 @@
 // symbolic links and other system entries, checks that a virtual floppy can be
 // written and, for a new entry, that its directory has room, and afterwards tells the
 // floppy layer and the name cache that the drive changed.
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +42,72 @@ int finishChange(int result, int err) {
     return result == 0 ? 0 : -1;
 }
 
+// Moves the host entry `from` to `to`, never over an existing entry: the host's own
+// no-replace rename, else a hard link and the removal of the old name. 0, or -1 with
+// errno set (EEXIST when `to` exists).
+int hostRenameNoReplace(const char* from, const char* to) {
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+    if (link(from, to) != 0) return -1;
+    if (unlink(from) == 0) return 0;
+    const int err = errno;
+    unlink(to);
+    errno = err;
+    return -1;
+}
+
+// renameFile and renameFileNoReplace: with replace false an entry of the new name is
+// never replaced.
+int renameEntry(const char* from, const char* to, bool replace) {
+    Resolved source, target;
+    if (resolvePath(from, false, &source) != 0) return -1;
+    if (!source.exists) {
+        setLastError(ErrFileNotFound);
+        return -1;
+    }
+    if (!S_ISREG(source.info.st_mode)) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    if (resolvePath(to, false, &target) != 0) return -1;
+    if (target.dos.drive != source.dos.drive) {
+        setLastError(ErrNotSameDevice);
+        return -1;
+    }
+    bool same = target.exists && target.info.st_ino == source.info.st_ino &&
+                target.info.st_dev == source.info.st_dev;
+    if (!replace && target.exists && !same) {
+        setLastError(ErrFileExists);
+        return -1;
+    }
+    if (target.isRoot ||
+        (target.exists && !same && (!S_ISREG(target.info.st_mode) || readOnly(target.info)))) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    int drive = source.dos.drive;
+    if (checkDriveWritable(drive, source.root) != 0) return -1;
+    if (!target.exists && target.hostDir != source.hostDir &&
+        roomForEntry(drive, target.hostDir, false) != 0)
+        return -1;
+    // Renaming a file onto its own host entry under another case: give it the new name.
+    std::string destination = same ? joinHost(target.hostDir, target.dos.names.back())
+                                   : target.hostPath;
+    int result = retryCritical(drive, [&] {
+        if (replace || same) return rename(source.hostPath.c_str(), destination.c_str());
+        return hostRenameNoReplace(source.hostPath.c_str(), destination.c_str());
+    });
+    int err = errno;
+    forgetFolderCache(source.hostDir);
+    forgetFolderCache(target.hostDir);
+    noteDriveChanged(drive);
+    if (result != 0 && err == EEXIST && !replace) {
+        setLastError(ErrFileExists);
+        return -1;
+    }
+    return finishChange(result, err);
+}
+
 }  // namespace
 
 int removeFile(const char* path) {
@@ -65,46 +133,9 @@ int removeFile(const char* path) {
     return finishChange(result, err);
 }
 
-int renameFile(const char* from, const char* to) {
-    Resolved source, target;
-    if (resolvePath(from, false, &source) != 0) return -1;
-    if (!source.exists) {
-        setLastError(ErrFileNotFound);
-        return -1;
-    }
-    if (!S_ISREG(source.info.st_mode)) {
-        setLastError(ErrAccessDenied);
-        return -1;
-    }
-    if (resolvePath(to, false, &target) != 0) return -1;
-    if (target.dos.drive != source.dos.drive) {
-        setLastError(ErrNotSameDevice);
-        return -1;
-    }
-    bool same = target.exists && target.info.st_ino == source.info.st_ino &&
-                target.info.st_dev == source.info.st_dev;
-    if (target.isRoot ||
-        (target.exists && !same && (!S_ISREG(target.info.st_mode) || readOnly(target.info)))) {
-        setLastError(ErrAccessDenied);
-        return -1;
-    }
-    int drive = source.dos.drive;
-    if (checkDriveWritable(drive, source.root) != 0) return -1;
-    if (!target.exists && target.hostDir != source.hostDir &&
-        roomForEntry(drive, target.hostDir, false) != 0)
-        return -1;
-    // Renaming a file onto its own host entry under another case: give it the new name.
-    std::string destination = same ? joinHost(target.hostDir, target.dos.names.back())
-                                   : target.hostPath;
-    int result = retryCritical(drive, [&] {
-        return rename(source.hostPath.c_str(), destination.c_str());
-    });
-    int err = errno;
-    forgetFolderCache(source.hostDir);
-    forgetFolderCache(target.hostDir);
-    noteDriveChanged(drive);
-    return finishChange(result, err);
-}
+int renameFile(const char* from, const char* to) { return renameEntry(from, to, true); }
+
+int renameFileNoReplace(const char* from, const char* to) { return renameEntry(from, to, false); }
 
 int makeDirectory(const char* path) {
     Resolved where;

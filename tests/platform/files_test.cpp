@@ -93,6 +93,30 @@ TEST_F(FileTest, RenameReplacesAndStaysOnItsDrive) {
     EXPECT_FALSE(fs::exists(top + "/c/WORK/case.txt"));
 }
 
+// The rename a file written beside its final name takes when it must never replace
+// anything there: an existing entry of the name, in any case on the host, is kept
+// whole, and so is the file being renamed.
+TEST_F(FileTest, RenameWithoutReplacingKeepsWhatIsThere) {
+    file("c/WORK/NEW.$$$", "new");
+    file("c/WORK/cat.dat", "old catalog");
+    EXPECT_EQ(dos::renameFileNoReplace("NEW.$$$", "CAT.DAT"), -1);
+    EXPECT_EQ(dos::lastError(), dos::ErrFileExists);
+    EXPECT_EQ(read("c/WORK/cat.dat"), "old catalog");
+    EXPECT_EQ(read("c/WORK/NEW.$$$"), "new");
+    EXPECT_EQ(dos::renameFileNoReplace("NEW.$$$", "SUB"), -1);  // a directory is there
+    EXPECT_EQ(dos::lastError(), dos::ErrFileExists);
+    EXPECT_EQ(dos::renameFileNoReplace("NONE.TXT", "X.TXT"), -1);
+    EXPECT_EQ(dos::lastError(), dos::ErrFileNotFound);
+
+    ASSERT_EQ(dos::renameFileNoReplace("NEW.$$$", "OTHER.DAT"), 0);
+    EXPECT_EQ(read("c/WORK/OTHER.DAT"), "new");
+    EXPECT_FALSE(fs::exists(top + "/c/WORK/NEW.$$$"));
+    // Its own name in another case is no other entry.
+    file("c/WORK/case.txt", "case");
+    ASSERT_EQ(dos::renameFileNoReplace("CASE.TXT", "CASE.TXT"), 0);
+    EXPECT_TRUE(fs::exists(top + "/c/WORK/CASE.TXT"));
+}
+
 TEST_F(FileTest, DirectoriesAreMadeAndRemovedAsOnDos) {
     ASSERT_EQ(dos::makeDirectory("NEW"), 0);
     EXPECT_EQ(dos::makeDirectory("NEW"), -1);

@@ -171,6 +171,27 @@ TEST_F(NameTest, NewFilesAreCreatedUnderTheDosName) {
     EXPECT_TRUE(fs::exists(top + "/c/SUB/LONGFILE.TEX"));
 }
 
+// A path read from a backup disk is judged by its text even when its drive is not
+// mapped here.
+TEST_F(NameTest, PathTextIsJudgedWithoutTheDriveTable) {
+    std::string deep = "Q:";
+    while (deep.size() + 9 <= static_cast<size_t>(dos::MaxPath)) deep += "\\ABCDEFGH";
+    const struct {
+        std::string path;
+        int expected;
+    } cases[] = {
+        {"C:\\README", 0},          {"Q:\\UTIL\\EDIT.COM", 0}, {"c:\\util\\edit.com", 0},
+        {"C:\\A\\B\\C\\D.E", 0},   {deep + "\\ABCDEF", 0},     {deep + "\\ABCDEFG", -1},
+        {"C:\\", -1},               {"C:", -1},                  {"C:README", -1},
+        {"\\UTIL\\X.COM", -1},     {"1:\\X", -1},              {"C:\\UTIL\\", -1},
+        {"C:\\UTIL\\\\X", -1},     {"C:\\..\\X", -1},          {"C:\\.\\X", -1},
+        {"C:\\UTIL/X.COM", -1},     {"C:\\LONGNAMEX.TXT", -1},   {"C:\\A.TEXT", -1},
+        {"C:\\A.B.C", -1},          {"C:\\A*.COM", -1},          {"C:\\CON", -1},
+        {"C:\\A B", -1},            {"", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dos::checkPathText(c.path.c_str()), c.expected) << c.path;
+}
+
 TEST_F(NameTest, PathsLongerThanDosAllowsAreNotListed) {
     std::string dir = "c";
     std::string dosDir = "C:";
