@@ -101,6 +101,32 @@ int16_t loadCatalog(Catalog& catalog, int16_t filesOverride, int16_t dirsOverrid
     return 0;
 }
 
+int16_t writeCatalogFile(const Catalog& catalog, bool replace, uint8_t* buffer, size_t bufferSize) {
+    const std::string dataName = catalogFileName(catalog.setup, ".DAT");
+    const std::string tempName = catalogFileName(catalog.setup, ".$$$");
+    dos::FindData found;
+    if (!replace && dos::findFirst(dataName.c_str(), dos::AttrHidden | dos::AttrSystem | dos::AttrDirectory, &found) == 0)
+        return CatalogFileExists;
+    std::vector<uint8_t> bytes;
+    encodeCatalog(catalog, &bytes);
+    dos::Stream stream;
+    if (dos::streamOpen(&stream, tempName.c_str(), "wb") != 0) return -1;
+    dos::streamSetBuffer(&stream, buffer, bufferSize);
+    bool written = dos::streamWrite(&stream, bytes.data(), bytes.size()) == bytes.size() &&
+                   dos::streamCommit(&stream) == 0;
+    if (dos::streamClose(&stream) != 0) written = false;
+    int renamed = -1;
+    if (written)
+        renamed = replace ? dos::renameFile(tempName.c_str(), dataName.c_str())
+                          : dos::renameFileNoReplace(tempName.c_str(), dataName.c_str());
+    if (renamed != 0) {
+        const bool exists = written && !replace && dos::lastError() == dos::ErrFileExists;
+        dos::removeFile(tempName.c_str());
+        return exists ? CatalogFileExists : -1;
+    }
+    return 0;
+}
+
 int16_t saveCatalog(const Catalog& catalog, int startDrive, const std::string& startDirectory,
                     ScreenServices& screen, uint8_t* buffer, size_t bufferSize) {
     // The catalog belongs in the start directory: never write it wherever the run left
@@ -108,20 +134,7 @@ int16_t saveCatalog(const Catalog& catalog, int startDrive, const std::string& s
     if (dos::setCurrentDrive(startDrive) != 0 || dos::changeDirectory(startDirectory.c_str()) != 0)
         return -1;
     screen.showMessage("", "Saving Data File");
-    std::vector<uint8_t> bytes;
-    encodeCatalog(catalog, &bytes);
-    std::string dataName = catalogFileName(catalog.setup, ".DAT");
-    std::string tempName = catalogFileName(catalog.setup, ".$$$");
-    dos::Stream stream;
-    if (dos::streamOpen(&stream, tempName.c_str(), "wb") != 0) return -1;
-    dos::streamSetBuffer(&stream, buffer, bufferSize);
-    bool written = dos::streamWrite(&stream, bytes.data(), bytes.size()) == bytes.size() &&
-                   dos::streamCommit(&stream) == 0;
-    if (dos::streamClose(&stream) != 0) written = false;
-    if (!written || dos::renameFile(tempName.c_str(), dataName.c_str()) != 0) {
-        dos::removeFile(tempName.c_str());
-        return -1;
-    }
+    if (writeCatalogFile(catalog, true, buffer, bufferSize) != 0) return -1;
     screen.clearMessageLine();
     return 0;
 }

@@ -32,12 +32,23 @@ int16_t loadCatalog(Catalog& catalog, int16_t filesOverride, int16_t dirsOverrid
                     ScreenServices& screen, uint8_t* buffer, size_t bufferSize);
 
 // Writes the whole catalog to <catalogName>.DAT in the start directory (made current
-// first). The file is written under a temporary name beside it, flushed to the medium
-// and only then renamed over the old one, so an interruption at any moment leaves the
-// old or the new catalog whole. 0, or -1 when it could not be written (the old file
-// stays) or the start directory cannot be made current again (nothing is written).
+// first), as writeCatalogFile does, replacing the old file. 0, or -1 when it could not
+// be written (the old file stays) or the start directory cannot be made current again
+// (nothing is written).
 int16_t saveCatalog(const Catalog& catalog, int startDrive, const std::string& startDirectory,
                     ScreenServices& screen, uint8_t* buffer, size_t bufferSize);
+
+// writeCatalogFile's result when it must not replace a catalog file and one is there.
+constexpr int16_t CatalogFileExists = -2;
+
+// Writes the whole catalog to <catalogName>.DAT in the current directory of the current
+// drive: under the temporary name <catalogName>.$$$ beside it, flushed to the medium,
+// and only then renamed to its own name, so an interruption at any moment leaves the
+// old or the new catalog whole. With replace false an existing <catalogName>.DAT is
+// never replaced, not even one that appears while the file is written. 0; -1 when it
+// could not be written (no temporary file is left; an old catalog file stays as it
+// was); CatalogFileExists when replace is false and the file is there.
+int16_t writeCatalogFile(const Catalog& catalog, bool replace, uint8_t* buffer, size_t bufferSize);
 
 // Offers to copy <catalogName>.DAT to the root of the master disk in the destination
 // drive; Escape skips it. Every failure shows its message and ends only the copy.

@@ -151,6 +151,50 @@ TEST_F(CatalogFileTest, AProgramEndingDuringASaveLeavesACatalogThatLoads) {
     EXPECT_FALSE(fs::exists(root / "shelf" / "DISK01" / "TARNWICK.$$$"));
 }
 
+// A catalog written where one must never be replaced: whatever is there under the name
+// (in any case on the host, or a directory) stays as it was and no temporary file is
+// left; with nothing there the catalog is written whole.
+TEST_F(CatalogFileTest, AWriteThatMustNotReplaceLeavesWhatIsThereAlone) {
+    catalog::Catalog cat;
+    fill(cat, 20);
+    fs::create_directories(root / "c" / "WORK");
+    ASSERT_EQ(dos::setCurrentDrive(DriveC), 0);
+    ASSERT_EQ(dos::changeDirectory("C:\\WORK"), 0);
+    const fs::path work = root / "c" / "WORK";
+    for (const char* there : {"TARNWICK.DAT", "tarnwick.dat", "TARNWICK.DAT/"}) {
+        SCOPED_TRACE(there);
+        const std::string name = there;
+        if (name.back() == '/')
+            fs::create_directory(work / name.substr(0, name.size() - 1));
+        else
+            std::ofstream(work / name) << "the old catalog";
+        EXPECT_EQ(catalog::writeCatalogFile(cat, false, buffer, sizeof buffer), catalog::CatalogFileExists);
+        int entries = 0;
+        for (const auto& entry : fs::directory_iterator(work)) {
+            ++entries;
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(fileBytes(entry.path()).size(), 15u);
+            }
+        }
+        EXPECT_EQ(entries, 1);
+        fs::remove_all(work / name);
+    }
+    ASSERT_EQ(catalog::writeCatalogFile(cat, false, buffer, sizeof buffer), 0);
+    EXPECT_EQ(fileBytes(work / "TARNWICK.DAT"), bytesOf(cat));
+    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 1);
+    // A catalog that does not fit its disk leaves nothing behind.
+    catalog::Catalog big;
+    fill(big, 2000);
+    ASSERT_EQ(dos::setCurrentDrive(DriveA), 0);
+    {
+        std::ofstream filler(root / "shelf" / "DISK01" / "FILLER", std::ios::binary);
+        filler << std::string(340 * 1024, 'x');
+    }
+    EXPECT_EQ(catalog::writeCatalogFile(big, false, buffer, sizeof buffer), -1);
+    EXPECT_FALSE(fs::exists(root / "shelf" / "DISK01" / "TARNWICK.DAT"));
+    EXPECT_FALSE(fs::exists(root / "shelf" / "DISK01" / "TARNWICK.$$$"));
+}
+
 // A catalog file that is there but cannot be read (here the drive is not ready) is no
 // missing catalog: starting empty would save an empty catalog over it at exit.
 TEST_F(CatalogFileTest, ACatalogFileThatCannotBeReadEndsTheProgramInsteadOfStartingEmpty) {
