@@ -220,7 +220,7 @@ mvrebuild A:
 [ "$rc" = 0 ] || fail "mvrebuild: exit code $rc: $(cat "$tmp/err")"
 [ ! -s "$tmp/err" ] || fail "mvrebuild complained: $(cat "$tmp/err")"
 for ((n = 1; n <= total; ++n)); do
-    grep -qxE "${disk_name[$n]}: Disk $n Of TARNWICK, [0-9]+ Block Files, [0-9]+K Free" "$tmp/out" ||
+    grep -qxE "${disk_name[$n]}: Disk $n Of TARNWICK, [0-9]+ Block Files?, [0-9]+K Free" "$tmp/out" ||
         fail "no line for disk $n (${disk_name[$n]}): $(cat "$tmp/out")"
 done
 blocks=$(grep -c '^C:' "$tmp/rows.lost")

@@ -31,12 +31,17 @@ void printUsage() {
     std::fputs("For Example: MVREBUILD A:\n", stderr);
 }
 
+// "1 Disk", "3 Disks".
+std::string counted(size_t count, const char* thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 // The line that tells what a disk read was.
 std::string diskLine(int16_t result, const rebuild::DiskRead& disk, const std::string& catalogName) {
     switch (result) {
         case rebuild::ReadOk:
             return disk.where + ": Disk " + std::to_string(disk.disk + 1) + " Of " + catalogName + ", " +
-                   std::to_string(disk.blocks.size()) + " Block Files, " + std::to_string(disk.freeK) + "K Free";
+                   counted(disk.blocks.size(), "Block File") + ", " + std::to_string(disk.freeK) + "K Free";
         case rebuild::ReadNotOfSet: return disk.where + ": Not A Disk Of " + catalogName;
         case rebuild::ReadTwoNumbers: return disk.where + ": Left Out, Marked As Two Disks Of " + catalogName;
         default: return disk.where + ": Cannot Be Read";
@@ -53,14 +58,11 @@ void showDisk(int16_t result, const rebuild::DiskRead& disk, const std::string& 
 // Asks for the next disk: true when the user pressed Enter, false when the user typed Q
 // (or the input ended): all disks are read.
 bool askNextDisk(int drive) {
-    std::printf("Insert The Next Disk Of The Set In %c: And Press <ENTER>, Or Type Q And <ENTER> When All Are Read: ",
+    std::printf("Insert The Next Disk Of The Set In %c: And Press <ENTER>, Or Type Q And <ENTER> When All Are Read\n",
                 'A' + drive);
     std::fflush(stdout);
     char line[80];
-    if (std::fgets(line, sizeof line, stdin) == nullptr) {
-        std::printf("\n");
-        return false;
-    }
+    if (std::fgets(line, sizeof line, stdin) == nullptr) return false;
     for (const char* c = line; *c != '\0'; ++c)
         if (*c != ' ' && *c != '\t') return *c != 'q' && *c != 'Q';
     return true;
@@ -68,11 +70,12 @@ bool askNextDisk(int drive) {
 
 // "4 Disks, 57 Files In 340 Blocks; Disk 2 Missing; 3 Block Files Left Out".
 std::string summaryOf(const rebuild::RebuildReport& report, size_t filesLeftOnDisks) {
-    std::string text = std::to_string(report.disks) + " Disks, " + std::to_string(report.files) + " Files In " +
-                       std::to_string(report.blocks) + " Blocks";
+    std::string text = counted(static_cast<size_t>(report.disks), "Disk") + ", " +
+                       counted(static_cast<size_t>(report.files), "File") + " In " +
+                       counted(static_cast<size_t>(report.blocks), "Block");
     for (int16_t number : report.missingDisks) text += "; Disk " + std::to_string(number) + " Missing";
     const size_t leftOut = static_cast<size_t>(report.blocksLeftOut) + filesLeftOnDisks;
-    if (leftOut > 0) text += "; " + std::to_string(leftOut) + " Files On The Disks Left Out";
+    if (leftOut > 0) text += "; " + counted(leftOut, "File") + " On The Disks Left Out";
     return text;
 }
 
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     } else {
+        std::printf("Reading The Disks In Drive %s One By One, The Disk In It First\n", driveName.c_str());
         rebuild::readDrive(
             drive, name, io, transferBuffer, sizeof transferBuffer, [drive] { return askNextDisk(drive); }, seen,
             &disks);
