@@ -2,6 +2,7 @@
 #include "catalog/catalogcodec.h"
 
 #include <cstring>
+#include <tuple>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,12 @@
 
 namespace catalog {
 namespace {
+
+// What the file may hold must fit the tables it is read into.
+static_assert(CatalogMaxDisks <= std::tuple_size_v<decltype(media::DiskTable::diskFreeK)>);
+static_assert(CatalogMaxDisks <= std::tuple_size_v<decltype(media::DiskTable::subdirSlots)>);
+static_assert(CatalogSubdirsPerDisk <= std::tuple_size_v<decltype(media::DiskTable::subdirSlots)::value_type>);
+static_assert(CatalogMaxSourceDrives <= std::tuple_size_v<decltype(SetupRecord::sourceDrives)>);
 
 // ---- Writing ------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // dirpick.cpp - the directory pick list and the local file-spec editor.
 #include "catalog/dirpick.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,14 +37,9 @@ int16_t selectDirectory(DirectoryTable& table, ScreenServices& screen) {
         screen.errorBox("No Directories To Select");
         return -1;
     }
-    sortDirectoryView(table);
-    std::vector<std::string> items;
-    items.reserve(static_cast<size_t>(table.count));
+    const std::vector<std::string> items = sortedPaths(table);
     size_t longest = 0;
-    for (int16_t pos = 0; pos < table.count; ++pos) {
-        items.push_back(table.paths[table.sortedView[pos]]);
-        if (items.back().size() > longest) longest = items.back().size();
-    }
+    for (const std::string& path : items) longest = std::max(longest, path.size());
     ui::PickListLook look;
     look.top = PickTop;
     look.left = PickLeft;

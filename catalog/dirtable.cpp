@@ -95,14 +95,11 @@ void sortDirectoryView(DirectoryTable& table) {
     table.needsSort = false;
 }
 
-std::vector<const char*> sortedPaths(DirectoryTable& table) {
+std::vector<std::string> sortedPaths(DirectoryTable& table) {
     sortDirectoryView(table);
-    std::vector<const char*> list;
-    list.reserve(static_cast<size_t>(table.count) + 1);
-    for (int16_t i = 0; i < table.count; ++i) {
-        list.push_back(table.paths[table.sortedView[i]].c_str());
-    }
-    list.push_back(nullptr);
+    std::vector<std::string> list;
+    list.reserve(static_cast<size_t>(table.count));
+    for (int16_t i = 0; i < table.count; ++i) list.push_back(table.paths[table.sortedView[i]]);
     return list;
 }
 

@@ -74,9 +74,9 @@ int comparePaths(const std::string& a, const std::string& b);
 // Brings sortedView up to date (when needsSort is set) and clears needsSort.
 void sortDirectoryView(DirectoryTable& table);
 
-// The sorted paths as a list of C strings ended by nullptr, for a pick list. The
-// pointers stay valid until the table next changes. Sorts the view first.
-std::vector<const char*> sortedPaths(DirectoryTable& table);
+// The paths in sorted order (position i shows directory sortedView[i]), for a pick
+// list. Sorts the view first.
+std::vector<std::string> sortedPaths(DirectoryTable& table);
 
 // Appends the file-spec report to *out: "Global File Specifications:\n\n",
 // the global list, then for each directory in sorted order whose local list is not

@@ -23,10 +23,7 @@ int16_t setCatalogName(SetupRecord& setup, const std::string& argument) {
     std::string name = argument.substr(0, argument.find('.'));
     if (name.size() > 8) name.resize(8);
     if (name.empty()) return -1;
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    setup.catalogName = name;
+    setup.catalogName = dos::upperText(name);
     return 0;
 }
 

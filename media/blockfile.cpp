@@ -38,11 +38,11 @@ EncodedHeader encodeHeader(const char* sourcePath, uint16_t fileTime, uint16_t f
     put16(out, static_cast<uint16_t>(pathLength));
     std::memcpy(out + 2, sourcePath, pathLength);
     out += 2 + pathLength;
-    put16(out, fileTime);
-    put16(out + 2, fileDate);
-    put32(out + 4, static_cast<uint32_t>(offset));
-    put32(out + 8, static_cast<uint32_t>(length));
-    out[12] = compressed;
+    put16(out + FileTimeAfterPath, fileTime);
+    put16(out + FileDateAfterPath, fileDate);
+    put32(out + BlockOffsetAfterPath, static_cast<uint32_t>(offset));
+    put32(out + BlockLengthAfterPath, static_cast<uint32_t>(length));
+    out[CompressedAfterPath] = compressed;
     header.size = pathLength + BlockHeaderFixedBytes;
     return header;
 }
@@ -88,14 +88,19 @@ int16_t copyRest(dos::Stream* from, dos::Stream* to, int64_t limit, int64_t* byt
 }
 
 // Reads the data of a block whose header was read from `block` onto `to` (or only
-// counts it), stopping at the block's data limit. 0, or -1 for damaged data.
+// counts it), stopping at the block's data limit. 0, or -1 for damaged data: data that
+// cannot be read or decoded, or is too long or too short for the block.
 int16_t readBlockData(BlockFileIo& io, const BlockHeader& header, dos::Stream* block, dos::Stream* to,
                       int64_t* bytes) {
     *bytes = 0;
     if (header.blockLength == 0) return 0;
     const int64_t limit = blockDataLimit(header);
-    if (header.compressed == 0) return copyRest(block, to, limit, bytes);
-    return media::expand(io.codec, block, to, limit, bytes) == 0 ? 0 : -1;
+    const int16_t read = header.compressed == 0 ? copyRest(block, to, limit, bytes)
+                                                : (media::expand(io.codec, block, to, limit, bytes) == 0 ? 0 : -1);
+    // The first block's length is the file's (clamped when written): its data is exact.
+    const bool whole = header.blockOffset == 0 ? *bytes == header.blockLength
+                                               : blockDataWhole(*bytes, header.blockLength, header.blockLength);
+    return read == 0 && whole ? 0 : -1;
 }
 
 }  // namespace
@@ -116,11 +121,11 @@ int16_t readHeaderFields(dos::Stream* block, BlockHeader* header) {
     if (dos::streamRead(block, fixed, sizeof fixed) != sizeof fixed) return -1;
     header->pathLength = pathLength;
     std::memcpy(header->sourcePath, path, sizeof path);
-    header->fileTime = get16(fixed);
-    header->fileDate = get16(fixed + 2);
-    header->blockOffset = static_cast<int32_t>(get32(fixed + 4));
-    header->blockLength = static_cast<int32_t>(get32(fixed + 8));
-    header->compressed = fixed[12];
+    header->fileTime = get16(fixed + FileTimeAfterPath);
+    header->fileDate = get16(fixed + FileDateAfterPath);
+    header->blockOffset = static_cast<int32_t>(get32(fixed + BlockOffsetAfterPath));
+    header->blockLength = static_cast<int32_t>(get32(fixed + BlockLengthAfterPath));
+    header->compressed = fixed[CompressedAfterPath];
     return 0;
 }
 

@@ -14,10 +14,13 @@
 //   15+N    ...   data         stored: the block's bytes up to the end of the file;
 //                              compressed: the LZW stream up to its end code and padding
 //
-// A stored block's data runs to the end of the file: readers never limit it by
-// blockLength. For the block at offset 0 the writer clamps blockLength to the source
-// file's length; later blocks carry the length asked for even when the file holds
-// fewer bytes. See docs/block-file.md.
+// For the block at offset 0 the writer clamps blockLength to the source file's length;
+// later blocks carry the length asked for even when the file holds fewer bytes, so the
+// data may end up to 1K short of blockLength (the file's last K is partial). Readers
+// take a block as whole when its data ends there (the first block's exactly at
+// blockLength): shorter data, data beyond
+// blockLength rounded up to whole K, a negative offset or length, or a block reaching
+// beyond 32,767K is damage. See docs/block-file.md.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +37,13 @@ constexpr uint16_t MaxSourcePath = 99;
 
 // The fixed part of the header: every field but sourcePath.
 constexpr uint32_t BlockHeaderFixedBytes = 15;
+
+// Where the fields after sourcePath lie, counted from the end of sourcePath (2+N).
+constexpr uint32_t FileTimeAfterPath = 0;
+constexpr uint32_t FileDateAfterPath = 2;
+constexpr uint32_t BlockOffsetAfterPath = 4;
+constexpr uint32_t BlockLengthAfterPath = 8;
+constexpr uint32_t CompressedAfterPath = 12;
 
 // The largest block a backup writes: 300K.
 constexpr uint32_t MaxBlockBytes = 300 * 1024;
@@ -96,8 +106,8 @@ struct RestoreReport {
 // 0 on success; -1 when the block file cannot be opened or its header read whole (a
 // damaged header: the target is not opened), the target cannot be opened, positioned
 // or written whole, or the data is damaged: a compressed stream that does not decode to
-// its end code, or data giving more than blockDataLimit (the bytes written before the
-// fault stay written, the excess is not).
+// its end code, data giving more than blockDataLimit, or data that is not whole by
+// blockDataWhole (the bytes written before the fault stay written, the excess is not).
 // With onlyVersion given, a block whose header has another stamp is not restored (-1,
 // the target untouched). *report, when given, tells what was found and done either way.
 int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockPath,
@@ -107,13 +117,14 @@ int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockP
 // Whether a block's data gave back what the block holds: at most 1K short of the
 // smaller of its size in the catalog and the length its header records (a block's last
 // K is partial; the catalog's size can be larger than the block when its file changed
-// after the backup).
+// after the backup). Given the header's length twice, the rule restoreBlock and
+// verifyBlock hold every block but the first to (the first must be exact).
 bool blockDataWhole(int64_t bytes, int32_t headerLength, int32_t catalogBytes);
 
 // Reads a block file's data through without writing it: a compressed stream must decode
 // to its end code, stored data is read to the end. 0 with *header read and *bytes the
-// length the data gives; -1 when the block file cannot be read, its stream does not
-// decode, or the data gives more than blockDataLimit.
+// length the data gives; -1 when the block file cannot be read or its data is damaged
+// as restoreBlock judges it.
 int16_t verifyBlock(BlockFileIo& io, const char* blockPath, uint8_t* buffer, size_t bufferSize,
                     BlockHeader* header, int64_t* bytes);
 

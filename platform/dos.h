@@ -53,6 +53,13 @@ constexpr int CritGeneralFailure = 12;
 // The DOS error code of the last failed call (0 after a call that succeeded).
 int lastError();
 
+// A short text for a DOS error code, for messages ("Access Denied", "Drive Not
+// Ready"); "Device Error" for a code without a text of its own.
+const char* errorText(int code);
+
+// The text with a-z turned into A-Z, as DOS upper-cases names (other bytes unchanged).
+std::string upperText(const std::string& text);
+
 // ---- Packed times ------------------------------------------------------------------
 
 // A DOS packed date and time (local time, 2-second resolution).

@@ -12,6 +12,20 @@ int lastErrorCode = 0;
 int lastError() { return lastErrorCode; }
 void setLastError(int code) { lastErrorCode = code; }
 
+const char* errorText(int code) {
+    switch (code) {
+        case ErrFileNotFound: return "File Not Found";
+        case ErrPathNotFound: return "Path Not Found";
+        case ErrAccessDenied: return "Access Denied";
+        case ErrInvalidHandle: return "Invalid Handle";
+        case ErrInvalidDrive: return "Invalid Drive";
+        case ErrWriteProtect: return "Disk Is Write Protected";
+        case ErrNotReady: return "Drive Not Ready";
+        case ErrFileExists: return "File Exists";
+        default: return "Device Error";
+    }
+}
+
 bool getVerify() { return verifyOn; }
 void setVerify(bool on) { verifyOn = on; }
 

@@ -55,6 +55,17 @@ Handle addHandle(const OpenFile& file) {
     return static_cast<Handle>(openFiles.size() - 1) + firstHandle;
 }
 
+// The tails of every call: the DOS error set, and -1 for a failure or 0.
+int fail(int code) {
+    setLastError(code);
+    return -1;
+}
+
+int succeed() {
+    setLastError(0);
+    return 0;
+}
+
 // Marks the file written: its archive bit reads set from now on.
 void markWritten(OpenFile* file) {
     if (!file->written) forgetArchiveRecord(file->fd);
@@ -93,46 +104,33 @@ int settle(int fd) {
 int openHandle(const char* path, OpenMode mode, Handle* handle) {
     Resolved where;
     if (resolvePath(path, false, &where) != 0) return -1;
-    if (!where.exists) {
-        setLastError(ErrFileNotFound);
-        return -1;
-    }
+    if (!where.exists) return fail(ErrFileNotFound);
     bool write = mode == OpenWrite || mode == OpenReadWrite;
-    if (!S_ISREG(where.info.st_mode) || (write && (where.info.st_mode & S_IWUSR) == 0)) {
-        setLastError(ErrAccessDenied);
-        return -1;
-    }
+    if (!S_ISREG(where.info.st_mode) || (write && (where.info.st_mode & S_IWUSR) == 0))
+        return fail(ErrAccessDenied);
     int flags = mode == OpenRead ? O_RDONLY : mode == OpenWrite ? O_WRONLY : O_RDWR;
     int fd = openHost(where, flags, 0);
-    if (fd < 0 || settle(fd) < 0) {
-        setLastError(dosErrorOf(errno));
-        return -1;
-    }
+    if (fd < 0 || settle(fd) < 0) return fail(dosErrorOf(errno));
     OpenFile file;
     file.fd = fd;
     file.drive = where.dos.drive;
     file.canWrite = write;
     if (isFloppyDrive(file.drive)) file.disk = where.root;
     *handle = addHandle(file);
-    setLastError(0);
-    return 0;
+    return succeed();
 }
 
 int createHandle(const char* path, uint8_t attributes, Handle* handle) {
     Resolved where;
     if (resolvePath(path, false, &where) != 0) return -1;
     if (where.isRoot || (where.exists && (!S_ISREG(where.info.st_mode) ||
-                                          (where.info.st_mode & S_IWUSR) == 0))) {
-        setLastError(ErrAccessDenied);
-        return -1;
-    }
+                                          (where.info.st_mode & S_IWUSR) == 0)))
+        return fail(ErrAccessDenied);
     int drive = where.dos.drive;
     if (checkDriveWritable(drive, where.root) != 0) return -1;
     if (!where.exists && isFloppyDrive(drive) &&
-        floppyRoomForEntry(drive, where.hostDir, false) != 0) {
-        setLastError(ErrAccessDenied);
-        return -1;
-    }
+        floppyRoomForEntry(drive, where.hostDir, false) != 0)
+        return fail(ErrAccessDenied);
     mode_t mode = (attributes & AttrReadOnly) ? 0444 : 0666;
     int flags = O_RDWR | O_CREAT | (where.exists ? O_TRUNC : O_EXCL);
     int fd = openHost(where, flags, mode);
@@ -146,10 +144,7 @@ int createHandle(const char* path, uint8_t attributes, Handle* handle) {
             floppyNoteEntry(drive, where.root, where.hostDir, true, 0);
     }
     if (fd >= 0 && !where.exists) noteNewEntry(where.hostDir, where.hostName);
-    if (fd < 0 || settle(fd) < 0) {
-        setLastError(dosErrorOf(fd < 0 ? err : errno));
-        return -1;
-    }
+    if (fd < 0 || settle(fd) < 0) return fail(dosErrorOf(fd < 0 ? err : errno));
     if (where.exists && (attributes & AttrReadOnly)) {
         // Created over an existing file: it takes the attributes given, as on DOS.
         fchmod(fd, where.info.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
@@ -161,8 +156,7 @@ int createHandle(const char* path, uint8_t attributes, Handle* handle) {
     if (isFloppyDrive(drive)) file.disk = where.root;
     markWritten(&file);
     *handle = addHandle(file);
-    setLastError(0);
-    return 0;
+    return succeed();
 }
 
 int32_t readHandle(Handle handle, void* buffer, uint32_t count) {
@@ -176,10 +170,7 @@ int32_t readHandle(Handle handle, void* buffer, uint32_t count) {
         } while (n < 0 && errno == EINTR);
         return n;
     });
-    if (got < 0) {
-        setLastError(dosErrorOf(errno));
-        return -1;
-    }
+    if (got < 0) return fail(dosErrorOf(errno));
     setLastError(0);
     return static_cast<int32_t>(got);
 }
@@ -187,15 +178,9 @@ int32_t readHandle(Handle handle, void* buffer, uint32_t count) {
 int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
-    if (!file->canWrite) {
-        setLastError(ErrAccessDenied);
-        return -1;
-    }
+    if (!file->canWrite) return fail(ErrAccessDenied);
     if (count > INT32_MAX) count = INT32_MAX;
-    if (count == 0) {
-        setLastError(0);
-        return 0;
-    }
+    if (count == 0) return succeed();
     if (checkFileWritable(file) != 0) return -1;
     uint64_t allowed = count;
     int64_t floppySize = -1;  // a floppy file's size before the write
@@ -204,10 +189,7 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
         // A floppy takes only what its clusters have room for: a full disk writes short.
         struct stat info;
         off_t position = lseek(file->fd, 0, SEEK_CUR);
-        if (fstat(file->fd, &info) != 0 || position < 0) {
-            setLastError(dosErrorOf(errno));
-            return -1;
-        }
+        if (fstat(file->fd, &info) != 0 || position < 0) return fail(dosErrorOf(errno));
         uint64_t size = static_cast<uint64_t>(info.st_size);
         uint64_t pos = static_cast<uint64_t>(position);
         floppySize = info.st_size;
@@ -255,8 +237,7 @@ int32_t seekHandle(Handle handle, int32_t offset, SeekFrom from) {
     if (result < 0 || result > INT32_MAX) {
         // A position DOS cannot name is refused: the file stays where it was.
         if (result > INT32_MAX && before >= 0) lseek(file->fd, before, SEEK_SET);
-        setLastError(ErrAccessDenied);
-        return -1;
+        return fail(ErrAccessDenied);
     }
     setLastError(0);
     return static_cast<int32_t>(result);
@@ -266,10 +247,7 @@ int32_t handleLength(Handle handle) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
     struct stat info;
-    if (fstat(file->fd, &info) != 0 || info.st_size > INT32_MAX) {
-        setLastError(ErrAccessDenied);
-        return -1;
-    }
+    if (fstat(file->fd, &info) != 0 || info.st_size > INT32_MAX) return fail(ErrAccessDenied);
     setLastError(0);
     return static_cast<int32_t>(info.st_size);
 }
@@ -277,57 +255,39 @@ int32_t handleLength(Handle handle) {
 int truncateHandle(Handle handle) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
-    if (!file->canWrite) {
-        setLastError(ErrAccessDenied);
-        return -1;
-    }
+    if (!file->canWrite) return fail(ErrAccessDenied);
     if (checkFileWritable(file) != 0) return -1;
     off_t position = lseek(file->fd, 0, SEEK_CUR);
     struct stat info;
-    if (position < 0 || fstat(file->fd, &info) != 0) {
-        setLastError(dosErrorOf(errno));
-        return -1;
-    }
+    if (position < 0 || fstat(file->fd, &info) != 0) return fail(dosErrorOf(errno));
     if (isFloppyDrive(file->drive) && position > info.st_size &&
         static_cast<uint64_t>(position - info.st_size) >
-            floppyRoomToGrow(file->drive, static_cast<uint64_t>(info.st_size))) {
-        setLastError(ErrAccessDenied);
-        return -1;
-    }
-    if (retryCritical(file->drive, [&] { return ftruncate(file->fd, position); }) != 0) {
-        setLastError(dosErrorOf(errno));
-        return -1;
-    }
+            floppyRoomToGrow(file->drive, static_cast<uint64_t>(info.st_size)))
+        return fail(ErrAccessDenied);
+    if (retryCritical(file->drive, [&] { return ftruncate(file->fd, position); }) != 0)
+        return fail(dosErrorOf(errno));
     markWritten(file);
     if (isFloppyDrive(file->drive))
         floppyNoteResize(file->drive, file->disk, static_cast<uint64_t>(info.st_size),
                          static_cast<uint64_t>(position));
-    setLastError(0);
-    return 0;
+    return succeed();
 }
 
 int commitHandle(Handle handle) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
-    if (retryCritical(file->drive, [&] { return fsync(file->fd); }) != 0) {
-        setLastError(dosErrorOf(errno));
-        return -1;
-    }
-    setLastError(0);
-    return 0;
+    if (retryCritical(file->drive, [&] { return fsync(file->fd); }) != 0)
+        return fail(dosErrorOf(errno));
+    return succeed();
 }
 
 int getHandleStamp(Handle handle, DosStamp* stamp) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
     struct stat info;
-    if (fstat(file->fd, &info) != 0) {
-        setLastError(dosErrorOf(errno));
-        return -1;
-    }
+    if (fstat(file->fd, &info) != 0) return fail(dosErrorOf(errno));
     *stamp = stampFromHostTime(info.st_mtim.tv_sec);
-    setLastError(0);
-    return 0;
+    return succeed();
 }
 
 int setHandleStamp(Handle handle, DosStamp stamp) {
@@ -339,12 +299,9 @@ int setHandleStamp(Handle handle, DosStamp stamp) {
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = static_cast<time_t>(hostTimeFromStamp(stamp));
     times[1].tv_nsec = 0;
-    if (retryCritical(file->drive, [&] { return futimens(file->fd, times); }) != 0) {
-        setLastError(dosErrorOf(errno));
-        return -1;
-    }
-    setLastError(0);
-    return 0;
+    if (retryCritical(file->drive, [&] { return futimens(file->fd, times); }) != 0)
+        return fail(dosErrorOf(errno));
+    return succeed();
 }
 
 Handle adoptHostFile(int fd) {

@@ -135,8 +135,6 @@ bool validShortName(const std::string& name);
 // True when a DOS name's stem names a device (CON, PRN, AUX, NUL, COM1-4, LPT1-3).
 bool isDeviceName(const std::string& upperName);
 
-// The text with a-z turned into A-Z (DOS upper case; other bytes unchanged).
-std::string upperText(const std::string& text);
 
 // The character is allowed in DOS names (letters in either case).
 bool validNameChar(unsigned char c);

@@ -16,11 +16,11 @@ if [ ! -d "$root/C" ]; then
     for i in 1 2 3; do
         seq 1 $((i * 4000)) | sed "s/^/Line of report $i: /" > "$root/C/DOCS/REPORT$i.DOC"
     done
-    head -c 150000 /usr/bin/tmux > "$root/C/UTIL/EDIT.COM"
+    head -c 150000 /dev/urandom > "$root/C/UTIL/EDIT.COM"
     printf 'Dear Ann,\r\nthe backup is done.\r\n' > "$root/C/LETTERS/ANN.TXT"
     cp "$root/C/LETTERS/ANN.TXT" "$root/C/LETTERS/ANN.BAK"
 fi
-export MORVANTA_DRIVES="A=floppy:$root/floppies:1440;C=$root/C"
+export MORVANTA_DRIVES="A=floppy:$root/floppies:1440;C=$root/C;D=$root/work"
 [ -n "$(ls -A "$root/floppies" 2>/dev/null)" ] || ./build/tools/mvdisk A: new 1440 >/dev/null
 cd "$root/work"
 exec "$OLDPWD/build/tarnwick" "$@"

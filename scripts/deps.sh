@@ -1,7 +1,7 @@
 # deps.sh - sourced by the set-up scripts: makes sure the Debian packages the build
 # needs are present, installing the missing ones when run as root.
 morvanta_packages="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-  libbenchmark-dev libncurses-dev tmux clang libclang-rt-14-dev ncompress groff-base"
+  libncurses-dev tmux clang libclang-rt-14-dev ncompress groff-base"
 
 ensure_packages() {
     local missing=() p
@@ -18,8 +18,15 @@ ensure_packages() {
 }
 
 # Configures and builds into $1 (default build/) with warnings as errors.
+# The jobs a build or a test run may use: the machine's cores, two at most.
+build_jobs() {
+    local cores
+    cores=$(nproc 2>/dev/null || echo 1)
+    echo $((cores < 2 ? cores : 2))
+}
+
 build_project() {
     local dir=${1:-build}
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANTA_WERROR=ON >/dev/null
-    cmake --build "$dir" -j2
+    cmake --build "$dir" -j"$(build_jobs)"
 }

@@ -18,10 +18,10 @@ if [ ${#targets[@]} -eq 0 ]; then
     exit 0
 fi
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DMORVANTA_FUZZ=ON -DMORVANTA_TESTS=OFF -DMORVANTA_BENCH=OFF >/dev/null
-cmake --build "$build" -j2 --target "${targets[@]}"
+. scripts/deps.sh
+cmake --build "$build" -j"$(build_jobs)" --target "${targets[@]}"
 
 status=0
 mkdir -p "$build/fuzz-artifacts"

@@ -14,7 +14,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/terminal.h"
 #include "shell/boxes.h"
-#include "shell/version.h"
+#include "platform/version.h"
 
 namespace shell {
 namespace {
@@ -81,7 +81,7 @@ void printUsage() {
                  "\t/A=x - Backup Alarm After x Days\n"
                  "\t/D=x - Allocate Space For x Directories\n"
                  "\t/F=x - Allocate Space For x Files\n\n",
-                 ProductVersion);
+                 dos::ProductVersion);
     std::fflush(stderr);
 }
 

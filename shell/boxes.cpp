@@ -69,6 +69,14 @@ int16_t enterOrEscape(bool beepFirst) {
     }
 }
 
+// A red box that takes Enter (0) or Escape (-1) after its beep.
+int16_t enterOrEscapeBox(const char* title, const char* message, const char* hint) {
+    openRedBox(7, title, message, 3, hint);
+    const int16_t result = enterOrEscape(true);
+    closeBox();
+    return result;
+}
+
 void anyKeyBox(const char* title, const char* message) {
     openRedBox(7, title, message, 13, "Press Any Key To Continue");
     beep();
@@ -95,17 +103,11 @@ void errorBox(const char* message) { anyKeyBox("E R R O R", message); }
 void warningBox(const char* message) { anyKeyBox("W A R N I N G", message); }
 
 int16_t confirmBox(const char* message) {
-    openRedBox(7, "W A R N I N G", message, 3, "Press <ENTER> To Continue Or <ESCAPE> To Abort");
-    int16_t result = enterOrEscape(true);
-    closeBox();
-    return result;
+    return enterOrEscapeBox("W A R N I N G", message, "Press <ENTER> To Continue Or <ESCAPE> To Abort");
 }
 
 int16_t hardwareErrorBox(const char* message) {
-    openRedBox(7, "HARDWARE ERROR", message, 3, "Press <ENTER> To Retry Or <ESCAPE> To Abort");
-    int16_t result = enterOrEscape(true);
-    closeBox();
-    return result;
+    return enterOrEscapeBox("HARDWARE ERROR", message, "Press <ENTER> To Retry Or <ESCAPE> To Abort");
 }
 
 void exceptionBox(const char* message) {

@@ -8,7 +8,7 @@
 
 #include "platform/ui/screen.h"
 #include "shell/settings.h"
-#include "shell/version.h"
+#include "platform/version.h"
 
 namespace shell {
 namespace {
@@ -54,7 +54,7 @@ void drawMainScreen() {
     ui::clearScreen(ScreenAttr);
     ui::setCursorShape(ui::CursorShape::Hidden);
     char title[32];
-    std::snprintf(title, sizeof title, " MORVANTA Plus V %s ", ProductVersion);
+    std::snprintf(title, sizeof title, " MORVANTA Plus V %s ", dos::ProductVersion);
     ui::putText(0, 0, TitleAttr, title);
     ui::fillRect(0, 22, 0, 79, ' ', BarAttr);
     const char* name = catalogName();
@@ -118,7 +118,7 @@ void showProductBanner() {
         showCentredLine(8 + i, BannerAttr, line);
     }
     char version[32];
-    std::snprintf(version, sizeof version, "Version %s", ProductVersion);
+    std::snprintf(version, sizeof version, "Version %s", dos::ProductVersion);
     showCentredLine(15, BannerAttr, version);
 }
 

@@ -72,19 +72,16 @@ TEST(DirectoryTable, SortedViewByteOrder) {
         addDirectory(t, p);
     }
     EXPECT_TRUE(t.needsSort);
-    const std::vector<const char*> view = sortedPaths(t);
+    const std::vector<std::string> view = sortedPaths(t);
     EXPECT_FALSE(t.needsSort);
-    ASSERT_EQ(view.size(), 7u);
-    const char* expected[] = {"C:\\", "C:\\AB", "C:\\A\\B", "C:\\DOS", "C:\\UTIL", "C:\\a"};
-    for (int i = 0; i < 6; ++i) EXPECT_STREQ(view[i], expected[i]);
-    EXPECT_EQ(view[6], nullptr);
+    EXPECT_EQ(view, (std::vector<std::string>{"C:\\", "C:\\AB", "C:\\A\\B", "C:\\DOS", "C:\\UTIL", "C:\\a"}));
     // sortedView holds directory indexes, ended by -1.
     EXPECT_EQ(t.sortedView[0], 2);
     EXPECT_EQ(t.sortedView[6], -1);
     addDirectory(t, "C:\\B");
     EXPECT_TRUE(t.needsSort);
     removeDirectory(t, 0);
-    EXPECT_STREQ(sortedPaths(t)[4], "C:\\DOS");
+    EXPECT_EQ(sortedPaths(t)[4], "C:\\DOS");
 }
 
 TEST(DirectoryTable, PrintSpecs) {

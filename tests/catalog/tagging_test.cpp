@@ -44,19 +44,14 @@ TEST(AssignBlocksToDisk, TableOfCases) {
         {{100, 200, 150}, 400, 50, {-1, 0, 0}},       // best fit 200, then 150
         {{100, 200, 150}, 1000, 550, {0, 0, 0}},      // two best fits, first fit takes 100
         {{300, 20, 300}, 320, 20, {0, -1, -1}},       // 300 < 310; then 20 < 20 fails
-        {{50, 60, 70}, 75, 5, {-1, -1, 0}},           // best 60 < 65 leaves 15... see below
+        {{50, 60, 70}, 75, 15, {-1, 0, -1}},          // best fit 60 (largest below 65); 50, 70 > 15
     };
-    // The last case: best fit takes 60 (the largest below 65), freeK 15; 60 > 15 ends
-    // best fit; first fit: 50 no, 70 no. Corrected expectation built here.
-    for (size_t k = 0; k + 1 < std::size(cases); ++k) {
+    for (size_t k = 0; k < std::size(cases); ++k) {
         const Case& c = cases[k];
         FileTable t = blocksOf(c.sizes);
         EXPECT_EQ(assignBlocksToDisk(t, 0, c.freeK), c.left) << k;
         EXPECT_EQ(disks(t), c.disks) << k;
     }
-    FileTable t = blocksOf({50, 60, 70});
-    EXPECT_EQ(assignBlocksToDisk(t, 0, 75), 15);
-    EXPECT_EQ(disks(t), (std::vector<int16_t>{-1, 0, -1}));
 }
 
 TEST(AssignBlocksToDisk, ReclaimedAndPendingSpace) {

@@ -37,6 +37,41 @@ wait_for() {
     fail "timed out waiting for: $1"
 }
 
+# Waits until the text has left the screen (5 s at most).
+wait_gone() {
+    local i
+    for i in $(seq 50); do
+        [[ "$(screen)" == *"$1"* ]] || return 0
+        sleep 0.1
+    done
+    fail "still on the screen: $1"
+}
+
+# The figure after a label of the status panel (rows 2 and 3).
+figure() {
+    screen | sed -n 3,4p | grep -o -- "$1 [0-9]*" | grep -o '[0-9]*$' || true
+}
+expect_figure() {
+    [ "$(figure "$1")" = "$2" ] || fail "$3: '$1' shows '$(figure "$1")', expected $2"
+}
+
+# The colours in effect where the text begins on its row, as "foreground background".
+colours_at() {
+    local line prefix code fg=39 bg=49
+    line=$(tmux -L "$sock" capture-pane -p -e)
+    line=$(grep -m1 -F -- "$1" <<<"$line" || true)
+    [ -n "$line" ] || { echo none; return; }
+    prefix=${line%%"$1"*}
+    for code in $(grep -o $'\e\[[0-9;]*m' <<<"$prefix" | sed $'s/\e\\[//; s/m$//; s/^$/0/; s/;/ /g'); do
+        case $code in
+            0) fg=39 bg=49 ;;
+            3[0-9] | 9[0-7]) fg=$code ;;
+            4[0-9] | 10[0-7]) bg=$code ;;
+        esac
+    done
+    echo "$fg $bg"
+}
+
 # Starts tarnwick in the folder $1 (default $tmp/c) with drives A: and C: on $tmp; its
 # exit code lands in $tmp/code as "exit=N".
 start_tarnwick() {
@@ -70,9 +105,43 @@ exit_from_menus() {
     expect_exit_zero "$1"
 }
 
-# Presses a key in a box once the box waits for it: boxes beep first and take no key
-# typed before their wait.
+# Presses a key in the box on the screen until the screen changes (its text or its
+# colours): a box beeps first and throws away keys typed before it waits, so a key that
+# was thrown away is pressed again (3 s each, five times at most).
 answer_box() {
-    sleep 0.5
+    local before i try
+    before=$(tmux -L "$sock" capture-pane -p -e)
+    for try in 1 2 3 4 5; do
+        keys "$@"
+        for i in $(seq 30); do
+            [ "$(tmux -L "$sock" capture-pane -p -e)" != "$before" ] && return 0
+            sleep 0.1
+        done
+    done
+    fail "the box did not take: $*"
+}
+
+# The bytes the running tarnwick has read so far (from the terminal and its files).
+bytes_read() {
+    local pid
+    pid=$(pgrep -P "$(tmux -L "$sock" display -p '#{pane_pid}')" -x tarnwick) || fail "no tarnwick process"
+    awk '/^rchar/ { print $2 }' "/proc/$pid/io"
+}
+
+# Presses keys that change nothing on the screen, and waits until tarnwick has read them
+# (5 s at most). It first waits until tarnwick reads nothing else (is waiting for a key).
+keys_unseen() {
+    local before i
+    before=$(bytes_read)
+    for i in $(seq 50); do
+        sleep 0.1
+        [ "$(bytes_read)" = "$before" ] && break
+        before=$(bytes_read)
+    done
     keys "$@"
+    for i in $(seq 50); do
+        [ "$(bytes_read)" -gt "$before" ] && return 0
+        sleep 0.1
+    done
+    fail "tarnwick did not read: $*"
 }

@@ -2,8 +2,6 @@
 # tarnwick in a real terminal (tmux, 80 x 25): the first screen, a walk through the
 # menus, Alt-X, exit code 0, and the terminal given back (main screen, cooked mode).
 . "$(dirname "$0")/harness.sh"
-# Keys are typed at a person's pace: the menus redraw between them.
-keys() { tmux -L "$sock" send-keys "$@"; sleep 0.25; }
 
 start_tarnwick
 wait_for "Press <F1> At Any Time To View On-Disk Manual"
@@ -44,16 +42,16 @@ screen | grep -qF "Sound On" || fail "Setup pull-down without its sound toggle"
 # The sound toggle keeps the pull-down open and changes its text.
 keys Up Enter
 wait_for "Sound Off"
-keys Escape
-keys Escape
+keys Escape Escape
+wait_gone "Global File Specs"
 # Alt-U does nothing; Alt-Q opens Utilities.
-keys M-u
+keys_unseen M-u
 screen | grep -qF "Re-Log Disk(s)" && fail "Alt-U opened something"
 keys M-q
 wait_for "Re-Log Disk(s)"
 [[ "$(row 1)" == *"┌────────────────┐"* ]] || fail "Utilities pull-down frame"
-keys Escape
-keys Escape
+keys Escape Escape
+wait_gone "Re-Log Disk(s)"
 # Start Backup with nothing to add (drive C: is empty): error box, then the pull-down
 # again.
 keys Enter Enter
@@ -63,8 +61,7 @@ answer_box Space
 wait_for "Start Backup"
 screen | grep -qF "No Files To Backup" && fail "the error box did not close"
 # Ctrl-C is only a key.
-keys C-c
-sleep 0.3
+keys_unseen C-c
 [ -e "$tmp/code" ] && fail "Ctrl-C ended the program"
 # Exit saves the catalog and offers the copy to the master disk: Escape skips it.
 exit_from_menus "Alt-X"

@@ -16,9 +16,8 @@ tmux -L "$sock" resize-window -x 60 -y 20
 wait_for "Please make this window at least 80 x 25"
 screen | grep -qF "MORVANTA Plus V 1.01" && fail "the screen is drawn in a small window"
 # Alt-X (Exit) typed blind is dropped: after the resize F1 reaches the menus. The key
-# shows nothing; the pause lets the program read it before the window grows.
-keys M-x
-sleep 0.5
+# shows nothing: the program has read it before the window grows.
+keys_unseen M-x
 tmux -L "$sock" resize-window -x 80 -y 25
 wait_for "MORVANTA Plus V 1.01"
 wait_for "Version 1.01"

@@ -270,8 +270,7 @@ std::map<std::string, Bytes> EngineTest::restoreWithTool() {
     const fs::path target = root / "restored";
     fs::remove_all(target);
     fs::create_directories(target);
-    const char* build = std::getenv("MORVANTA_BUILD_DIR");
-    const std::string tool = std::string(build ? build : ".") + "/tools/mvpull";
+    const std::string tool = std::string(MORVANTA_TOOLS_DIR) + "/mvpull";
     const std::string drives = "A=floppy:" + shelf.string() + ":" + std::to_string(formatK_) + ";C=" + target.string();
     for (int number = 1; number <= cat.disks.diskCount; ++number) {
         insertDisk(number);

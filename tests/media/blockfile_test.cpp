@@ -168,27 +168,93 @@ TEST_F(BlockFileTest, CopyRangeCopiesWhatThereIs) {
     }
 }
 
+// The header's bytes, field by field, as another program reading the disk finds them.
+TEST_F(BlockFileTest, TheHeaderHasKnownBytesForKnownFields) {
+    writeHostFile("A.TXT", {'h', 'e', 'l', 'l', 'o'});
+    ASSERT_EQ(write("C:\\A.TXT", "C:\\1", 0, 0, 1024), -2);
+    const std::vector<uint8_t> expected = {
+        0x08, 0x00,                                   // pathLength 8
+        'C', ':', '\\', 'A', '.', 'T', 'X', 'T',         // sourcePath
+        0xAA, 0x6D,                                   // fileTime 13:45:20
+        0xC1, 0x58,                                   // fileDate 2024-06-01
+        0x00, 0x00, 0x00, 0x00,                       // blockOffset 0
+        0x05, 0x00, 0x00, 0x00,                       // blockLength 5 (clamped to the file)
+        0x00,                                         // stored
+        'h', 'e', 'l', 'l', 'o'};
+    EXPECT_EQ(blockBytes("1"), expected);
+
+    writeHostFile("B.TXT", textBytes(400 * 1024));
+    ASSERT_GE(write("C:\\B.TXT", "C:\\2", 1, 307200, 102400), 0);
+    const std::vector<uint8_t> bytes = blockBytes("2");
+    const std::vector<uint8_t> fields(bytes.begin() + 10, bytes.begin() + 23);
+    EXPECT_EQ(fields, (std::vector<uint8_t>{0xAA, 0x6D, 0xC1, 0x58,  // stamp
+                                            0x00, 0xB0, 0x04, 0x00,  // blockOffset 307200
+                                            0x00, 0x90, 0x01, 0x00,  // blockLength 102400
+                                            0x01}));                 // compressed
+}
+
+// A block file cut at every length restores only when nothing but padding is missing,
+// and then with exactly its bytes; a stored block cut short restores nowhere.
 TEST_F(BlockFileTest, ABlockFileCutAtEveryLengthFailsCleanly) {
-    std::vector<uint8_t> data = textBytes(20000);
+    std::vector<uint8_t> data = textBytes(3000);
     writeHostFile("T.TXT", data);
-    ASSERT_GE(write("C:\\T.TXT", "C:\\7", 1, 0, 20000), 0);
-    std::vector<uint8_t> whole = blockBytes("7");
-    size_t headerSize = 15 + std::strlen("C:\\T.TXT");
-    int restoredWhole = 0;
-    for (size_t cut = 0; cut < whole.size(); ++cut) {
-        std::vector<uint8_t> part(whole.begin(), whole.begin() + static_cast<long>(cut));
-        writeHostFile("CUT", part);
-        fs::remove(root / "c" / "OUT");
-        // Only the padding after the end code may be missing from a block that restores.
-        if (restore("C:\\OUT", "C:\\CUT") == 0) {
-            EXPECT_EQ(readHostFile(root / "c" / "OUT"), data) << cut;
-            ++restoredWhole;
+    const size_t headerSize = 15 + std::strlen("C:\\T.TXT");
+    for (int16_t compress : {1, 0}) {
+        ASSERT_GE(write("C:\\T.TXT", "C:\\7", compress, 0, 20000), -2);
+        std::vector<uint8_t> whole = blockBytes("7");
+        int restoredWhole = 0;
+        for (size_t cut = 0; cut < whole.size(); ++cut) {
+            writeHostFile("CUT", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)));
+            fs::remove(root / "c" / "OUT");
+            if (restore("C:\\OUT", "C:\\CUT") == 0) {
+                EXPECT_EQ(readHostFile(root / "c" / "OUT"), data) << compress << " " << cut;
+                ++restoredWhole;
+            }
+            int64_t bytes = 0;
+            media::BlockHeader read;
+            if (media::verifyBlock(io, "C:\\CUT", bufferA, sizeof bufferA, &read, &bytes) == 0) {
+                EXPECT_EQ(bytes, static_cast<int64_t>(data.size())) << compress << " " << cut;
+            }
+            EXPECT_EQ(media::readBlockName("C:\\CUT") == nullptr, cut < headerSize) << cut;
         }
-        EXPECT_EQ(media::readBlockName("C:\\CUT") == nullptr, cut < headerSize) << cut;
+        EXPECT_LE(restoredWhole, compress != 0 ? 3 : 0);  // at most the padding bytes
+        ASSERT_EQ(restore("C:\\OUT", "C:\\7"), 0);
+        EXPECT_EQ(readHostFile(root / "c" / "OUT"), data);
     }
-    EXPECT_LE(restoredWhole, 3);  // at most the padding bytes
-    ASSERT_EQ(restore("C:\\OUT", "C:\\7"), 0);
-    EXPECT_EQ(readHostFile(root / "c" / "OUT"), data);
+}
+
+// A byte flipped anywhere: the restore fails, or it reports a whole block and the
+// target holds exactly what it says it wrote; nothing grows beyond the header's block.
+TEST_F(BlockFileTest, ABlockFileFlippedAtEveryByteNeverRestoresInPart) {
+    std::vector<uint8_t> data = textBytes(3000);
+    writeHostFile("T.TXT", data);
+    for (int16_t compress : {1, 0}) {
+        ASSERT_GE(write("C:\\T.TXT", "C:\\7", compress, 0, 3000), -2);
+        const std::vector<uint8_t> whole = blockBytes("7");
+        for (size_t at = 0; at < whole.size(); ++at) {
+            std::vector<uint8_t> flipped = whole;
+            flipped[at] ^= 0xFF;
+            writeHostFile("FLIP", flipped);
+            fs::remove(root / "c" / "OUT");
+            media::RestoreReport report;
+            const int16_t result =
+                media::restoreBlock(io, "C:\\OUT", "C:\\FLIP", bufferA, bufferB, sizeof bufferA, &report);
+            if (report.targetOpened) {
+                EXPECT_LE(fs::file_size(root / "c" / "OUT"),
+                          static_cast<uintmax_t>(report.blockOffset) + (report.blockLength + 1023) / 1024 * 1024)
+                    << compress << " " << at;
+            }
+            if (result == 0) {
+                EXPECT_TRUE(report.blockOffset == 0 ? report.bytes == report.blockLength
+                                                    : media::blockDataWhole(report.bytes, report.blockLength,
+                                                                            report.blockLength))
+                    << at;
+                EXPECT_EQ(fs::file_size(root / "c" / "OUT"),
+                          static_cast<uintmax_t>(report.blockOffset) + static_cast<uintmax_t>(report.bytes))
+                    << compress << " " << at;
+            }
+        }
+    }
 }
 
 TEST_F(BlockFileTest, NamesAreReadOnlyFromRealBlockFiles) {

@@ -59,8 +59,7 @@ protected:
     }
 
     RunResult run(const std::string& program, const std::string& args) {
-        const char* build = std::getenv("MORVANTA_BUILD_DIR");
-        std::string binary = std::string(build ? build : ".") + "/tools/" + program;
+        std::string binary = std::string(MORVANTA_TOOLS_DIR) + "/" + program;
         std::string drives = "A=floppy:" + (root / "shelf").string() + ";C=" + (root / "c").string();
         std::string command = "cd '" + root.string() + "' && MORVANTA_DRIVES='" + drives + "' '" + binary +
                               "' " + args + " >out.txt 2>err.txt";

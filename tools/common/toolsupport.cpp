@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/version.h"
 
 namespace tools {
 
@@ -15,17 +16,10 @@ int parseDrive(const char* text) {
     return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
 }
 
-const char* dosErrorText(int code) {
-    switch (code) {
-        case dos::ErrFileNotFound: return "File Not Found";
-        case dos::ErrPathNotFound: return "Path Not Found";
-        case dos::ErrAccessDenied: return "Access Denied";
-        case dos::ErrInvalidDrive: return "Invalid Drive";
-        case dos::ErrWriteProtect: return "Disk Is Write Protected";
-        case dos::ErrNotReady: return "Drive Not Ready (No Disk In It?)";
-        case dos::ErrGeneralFailure: return "Device Error";
-        default: return "Device Error";
-    }
+void printUsage(const char* title, const char* usage, const char* example) {
+    std::fprintf(stderr, "%s\nPart Of The MORVANTA Plus Hard Disk Backup System\nVersion %s\n\n", title,
+                 dos::ProductVersion);
+    std::fprintf(stderr, "Usage: %s\n\nFor Example: %s\n", usage, example);
 }
 
 void complain(const char* program, const std::string& message) {
@@ -47,7 +41,7 @@ int openBackupDrive(const char* program, const char* argument, int* drive) {
     const std::string root = name + "\\*.*";
     if (dos::findFirst(root.c_str(), dos::AttrDirectory | dos::AttrHidden | dos::AttrSystem, &entry) != 0 &&
         dos::lastError() != dos::ErrFileNotFound && dos::lastError() != dos::ErrNoMoreFiles) {
-        complain(program, "Drive " + name + " Cannot Be Read: " + dosErrorText(dos::lastError()));
+        complain(program, "Drive " + name + " Cannot Be Read: " + dos::errorText(dos::lastError()));
         return -1;
     }
     return 0;

@@ -13,14 +13,6 @@ namespace {
 
 constexpr const char* Program = "MVCAT";
 
-void printUsage() {
-    std::fputs("MVCAT - Directory Command For MORVANTA Plus Backup Disks\n", stderr);
-    std::fputs("Part Of The MORVANTA Plus Hard Disk Backup System\n", stderr);
-    std::fputs("Version 1.01\n\n", stderr);
-    std::fputs("Usage: MVCAT <Backup Drive>\n\n", stderr);
-    std::fputs("For Example: MVCAT B:\n", stderr);
-}
-
 // Prints the stored path of every block file on the disk in the drive (code page 437,
 // shown as UTF-8). A file that is no block file is passed over without a line. 0, or 1
 // after one line on standard error when the disk could not be read to its end.
@@ -34,7 +26,7 @@ int listBackupDisk(int drive) {
         }
     });
     if (walked != 0) {
-        tools::complain(Program, "Drive " + name + " Cannot Be Read: " + tools::dosErrorText(dos::lastError()));
+        tools::complain(Program, "Drive " + name + " Cannot Be Read: " + dos::errorText(dos::lastError()));
         return 1;
     }
     if (blocks == 0) std::printf("No Block Files On The Disk In Drive %s\n", name.c_str());
@@ -46,7 +38,8 @@ int listBackupDisk(int drive) {
 int main(int argc, char** argv) {
     if (dos::startPlatform("mvcat") != 0) return 1;
     if (argc != 2) {
-        printUsage();
+        tools::printUsage("MVCAT - Directory Command For MORVANTA Plus Backup Disks", "MVCAT <Backup Drive>",
+                          "MVCAT B:");
         return 0;
     }
     int drive;

@@ -16,22 +16,8 @@ namespace {
 
 constexpr const char* Program = "MVPULL";
 
-void printUsage() {
-    std::fputs("MVPULL - Restore Command For MORVANTA Plus Backup Disks\n", stderr);
-    std::fputs("Part Of The MORVANTA Plus Hard Disk Backup System\n", stderr);
-    std::fputs("Version 1.01\n\n", stderr);
-    std::fputs("Usage: MVPULL <Backup Drive> <File Spec> ...\n\n", stderr);
-    std::fputs("For Example: MVPULL B: *.EXE *.SYS C:\\AUTOEXEC.BAT\n", stderr);
-}
-
 uint8_t blockBuffer[media::TransferBufferSize];
 uint8_t targetBuffer[media::TransferBufferSize];
-
-std::string upperCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 // 1 when the stored path matches the file spec (both compared in upper case): a
 // file spec with a directory part must name the stored path's directory exactly;
@@ -81,7 +67,7 @@ void reportFailure(Pull& pull, const std::string& what, const std::string& why) 
 void restoreIfMatching(Pull& pull, const std::string& blockPath) {
     const char* name = media::readBlockName(blockPath.c_str());
     if (name == nullptr) return;
-    const std::string stored = upperCase(name);
+    const std::string stored = dos::upperText(name);
     bool wanted = false;
     for (const std::string& spec : pull.specs) wanted = wanted || specMatches(stored, spec) != 0;
     if (!wanted) return;
@@ -99,7 +85,7 @@ void restoreIfMatching(Pull& pull, const std::string& blockPath) {
                                                sizeof blockBuffer, &report);
     TargetState& target = pull.targets[stored];
     target.madeThisRun = target.madeThisRun || report.startedFresh;
-    if (result == 0 && media::blockDataWhole(report.bytes, report.blockLength, report.blockLength)) {
+    if (result == 0) {
         media::clearArchiveBit(stored.c_str());
         return;
     }
@@ -109,7 +95,7 @@ void restoreIfMatching(Pull& pull, const std::string& blockPath) {
         return;
     }
     const std::string why = !report.targetOpened
-                                ? std::string("Cannot Be Written: ") + tools::dosErrorText(dos::lastError())
+                                ? std::string("Cannot Be Written: ") + dos::errorText(dos::lastError())
                                 : "Not Restored Whole (Damaged Data, Or The Target Could Not Take It)";
     reportFailure(pull, stored + " At Offset " + std::to_string(report.blockOffset), "Block " + why);
 }
@@ -119,15 +105,16 @@ void restoreIfMatching(Pull& pull, const std::string& blockPath) {
 int main(int argc, char** argv) {
     if (dos::startPlatform("mvpull") != 0) return 1;
     if (argc < 3) {
-        printUsage();
+        tools::printUsage("MVPULL - Restore Command For MORVANTA Plus Backup Disks",
+                          "MVPULL <Backup Drive> <File Spec> ...", "MVPULL B: *.EXE *.SYS C:\\AUTOEXEC.BAT");
         return 0;
     }
     Pull pull;
     if (tools::openBackupDrive(Program, argv[1], &pull.drive) != 0) return 1;
-    for (int i = 2; i < argc; ++i) pull.specs.push_back(upperCase(argv[i]));
+    for (int i = 2; i < argc; ++i) pull.specs.push_back(dos::upperText(argv[i]));
     const std::string drive = std::string(1, static_cast<char>('A' + pull.drive)) + ":";
     if (media::forEachBlockFile(drive, [&pull](const std::string& path) { restoreIfMatching(pull, path); }) != 0) {
-        tools::complain(Program, "Drive " + drive + " Cannot Be Read: " + tools::dosErrorText(dos::lastError()));
+        tools::complain(Program, "Drive " + drive + " Cannot Be Read: " + dos::errorText(dos::lastError()));
         ++pull.failures;
     }
     // A file this run made that lacks a block must not carry the backup's stamp: the
