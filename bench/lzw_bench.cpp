@@ -11,6 +11,12 @@
 //
 // Only the standard library: the reference tool runs as a child through std::system,
 // its input and output in temporary files, timed with std::chrono.
+//
+// The compressor's step is built with its x86-64 assembly unless the build is configured
+// with -DMORVANTA_LZW_ASM=OFF (media/CMakeLists.txt). The assembly stays the default only
+// while it is measurably faster: compare the two builds on the same files, e.g. on the
+// shared benchmark corpus that make-corpus.sh writes:
+//   lzw_bench --runs 9 text.bin binary.bin random.bin home.tar
 #include <algorithm>
 #include <chrono>
 #include <cstdint>

@@ -1,16 +1,18 @@
 // lzw.cpp - the LZW codec over memory and chunked sources and sinks.
 //
-// The stream format is fixed (see lzw.h); how the dictionary is kept is not.
+// The stream format is fixed (see lzw.h and docs/lzw-stream.md); how the dictionary is
+// kept is not, and nothing of it is seen outside this file (LzwState).
 //
 // The compressor names each string by the slot it stands in, in a table of 131072
-// slots, and looks strings up without branching on the answer: whether the next byte
-// ends the current string is as good as random, and a mispredicted branch there would
-// cost more than the lookup itself. It reads two bytes ahead: while the mark of the
-// current byte's slot is being loaded, it already loads the slots the next two strings
-// would stand in after a hit and after a miss, and keeps the right ones with
-// conditional moves once that mark is known. Codes are not handled in that loop: each
-// string it ends leaves a record, and the records become codes and bits in a loop of
-// their own at each check point and before each clear.
+// slots. Every byte is settled by one step (compressStep), the only place where the
+// dictionary is looked up. Whether a byte ends the current string is as good as random,
+// and a mispredicted branch there would cost more than the lookup itself, so the step
+// does not branch on it: it reads two bytes ahead, loads the marks of the strings that
+// can follow both ways (the current string extended, or the byte's own string
+// extended), and keeps one of them with conditional moves once the byte at hand is
+// settled. Codes are not handled in that loop: each string it ends leaves a record, and
+// the records become codes and bits in a loop of their own (CodeWriter) at the end of
+// each segment and before each clear.
 //
 // The expander keeps, beside the prefix chain that defines every code's string, the
 // place where that string already stands in the output window, and copies it forward
@@ -20,8 +22,13 @@
 #include "media/lzw.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(MORVANTA_LZW_ASM) && !defined(__x86_64__)
+#error "MORVANTA_LZW_ASM is x86-64 assembly: configure with -DMORVANTA_LZW_ASM=OFF"
+#endif
 
 namespace media {
 
@@ -45,28 +52,42 @@ constexpr uint16_t FreeMark = 0;
 constexpr uint16_t ByteStringMark = 0xFFFE;  // the slots of the byte strings
 constexpr uint32_t ByteStringShift = TableBits - 8;  // byte b's string stands in slot b << 9
 constexpr uint16_t DisplacedMark = 0xFFFF;   // a string away from its home slot
-// Records between two check points: one per byte at most, and the inner loop writes
-// one more past the last it keeps.
-constexpr size_t RecordSpace = 2 * (LzwCheckInterval + 1);
+constexpr size_t CodeCount = 8192;
+// The table holds at most CodeCount strings, so a search from a taken home slot always
+// finds a free slot; a mark is a byte + 1 (at most 256) or one of the markers.
+static_assert(CodeCount < TableSize && 256 < ByteStringMark && ByteStringMark < DisplacedMark);
+
+// The compressor codes its input in segments of at most this many bytes, up to the next
+// no-gain check point; their records are turned into codes at each segment's end.
+constexpr size_t SegmentBytes = LzwCheckInterval;
+// Records: two slots per string ended, at most one string per byte. The step writes a
+// record at every byte and keeps it only when the byte ended a string (it does not
+// branch on that), so there is room for one record more than a segment can keep.
+constexpr size_t RecordSpace = 2 * (SegmentBytes + 1);
 
 // ---- Buffers -------------------------------------------------------------------------
 
 constexpr size_t OutFlushAt = 64 * 1024;    // compressed bytes gathered before a sink write
-constexpr size_t OutSlack = 16 * 1024;      // room for one 4096-byte segment's codes
+constexpr size_t OutSlack = 16 * 1024;      // room for one segment's codes (and a clear)
+static_assert(OutSlack >= (SegmentBytes + 1) * LzwMaxWidth / 8 + 8);
 constexpr size_t WindowSize = 2 * 1024 * 1024;  // expander output window
 constexpr size_t WindowLiterals = 256;      // window[0, 256) holds the bytes 0..255
 constexpr size_t WindowKeep = 512 * 1024;   // history kept when the window slides
 constexpr size_t WindowSlack = 4096 + 64;   // room for one string plus over-copy
-constexpr size_t CodeCount = 8192;
 constexpr uint32_t LongestString = LzwMaxChainSteps + 1;  // bytes one chain can give
 
 // The spread of each byte: a scattered value below the table size, so that the home
 // slots of one prefix's strings lie far apart and the hash is no plain XOR of the
-// bytes (with which "xab" and "xba", or "xbb" and "x", would meet in one slot).
+// bytes (with which "xab" and "xba", or "xbb" and "x", would meet in one slot). The
+// values are the first 256 outputs of Marsaglia's xorshift32 generator: the shift
+// triple (13, 17, 5) is one of those that give it the full period of 2^32 - 1, so the
+// outputs do not repeat, and any nonzero seed will do; this one is the high half of
+// the xorshift64* multiplier. The spread is no part of the stream format: other values
+// give the same streams, with other collisions in the table.
 struct ByteSpread {
     uint32_t value[256];
     constexpr ByteSpread() : value() {
-        uint32_t x = 0x2545F491u;
+        uint32_t x = 0x2545F491u;  // any nonzero seed
         for (int i = 0; i < 256; ++i) {
             x ^= x << 13;
             x ^= x >> 17;
@@ -85,15 +106,32 @@ uint32_t homeSlot(uint32_t prefix, uint32_t byte) {
     return ((prefix * 9) ^ byteSpread.value[byte]) & TableMask;
 }
 
+// ---- Byte order ----------------------------------------------------------------------
+
+static_assert(std::endian::native == std::endian::little ||
+                  std::endian::native == std::endian::big,
+              "the bit streams are read and written as 64-bit words of either byte order");
+
+// A 64-bit value between host order and big-endian (the stream's) order.
+uint64_t bigEndian64(uint64_t value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return __builtin_bswap64(value);
+    } else {
+        return value;
+    }
+}
+
+// Stores value at out as 8 big-endian bytes.
 void storeBigEndian64(uint8_t* out, uint64_t value) {
-    value = __builtin_bswap64(value);
+    value = bigEndian64(value);
     std::memcpy(out, &value, 8);
 }
 
+// The 8 bytes at in, read as a big-endian value.
 uint64_t loadBigEndian64(const uint8_t* in) {
     uint64_t value;
     std::memcpy(&value, in, 8);
-    return __builtin_bswap64(value);
+    return bigEndian64(value);
 }
 
 // Copies len (>= 1) bytes forward in 16-byte pieces; src + len <= dst, and up to 15
@@ -109,21 +147,48 @@ void copyForward(uint8_t* dst, const uint8_t* src, size_t len) {
     }
 }
 
-// The bit writer of the compressor: acc holds `bits` pending bits in its low end.
-struct BitWriter {
-    uint8_t* out;
-    uint64_t acc = 0;
-    unsigned bits = 0;
+}  // namespace
 
-    // Appends one code and writes out the whole bytes (8 bytes stored, fewer kept).
-    void put(uint32_t code, unsigned width) {
-        acc = (acc << width) | code;
-        bits += width;
-        storeBigEndian64(out, acc << (64 - bits));
-        out += bits >> 3;
-        bits &= 7;
-    }
+// ---- Working storage -------------------------------------------------------------------
+
+// The codec's tables and buffers. Each part is allocated at the first call that needs
+// it: a program that only expands never allocates the compressor's.
+struct LzwState {
+    // Compressor dictionary, about 1.1 MiB: per slot its mark, the code of the string
+    // standing there and the key of a string away from its home slot; per code the slot
+    // of its string; the records of strings ended but not yet written as codes.
+    std::vector<uint16_t> slotMark;
+    std::vector<uint16_t> slotCode;
+    std::vector<uint32_t> slotKey;
+    std::vector<uint32_t> codeSlot;
+    std::vector<uint32_t> records;
+    std::vector<uint8_t> outBuffer;  // compressed bytes not yet handed to the sink
+    // Expander dictionary: per code the prefix code and last byte (the chain the
+    // format defines), and a cached (window offset, length) for strings that can be
+    // copied from earlier output (length 0: rebuild through the chain).
+    std::vector<uint16_t> prefix;
+    std::vector<uint8_t> suffix;
+    std::vector<uint32_t> offset;
+    std::vector<uint16_t> length;
+    std::vector<uint8_t> window;  // expanded output, and the strings copied from it
 };
+
+LzwCodec::LzwCodec() = default;
+LzwCodec::~LzwCodec() = default;
+LzwCodec::LzwCodec(LzwCodec&& other) noexcept = default;
+LzwCodec& LzwCodec::operator=(LzwCodec&& other) noexcept = default;
+
+namespace {
+
+// The codec's state, allocated at its first use.
+LzwState& stateOf(LzwCodec& codec) {
+    if (!codec.state) {
+        codec.state = std::make_unique<LzwState>();
+    }
+    return *codec.state;
+}
+
+// ---- Memory sources and sinks ----------------------------------------------------------
 
 // The memory source: one span of at most `max` bytes per call.
 struct MemorySource {
@@ -146,46 +211,24 @@ int vectorWrite(void* context, const uint8_t* data, size_t size) {
     return 0;
 }
 
+// ---- Compressor --------------------------------------------------------------------------
+
 // Allocates the compressor's tables at their first use, every slot free but those of
 // the byte strings. Each call leaves them so again (emptyDictionary).
-void prepareCompressor(LzwCodec& codec) {
-    if (codec.slotMark.size() != TableSize) {
-        codec.slotMark.assign(TableSize, FreeMark);
-        codec.slotCode.assign(TableSize, 0);
-        codec.slotKey.assign(TableSize, 0);
-        codec.codeSlot.assign(CodeCount, 0);
-        codec.records.assign(RecordSpace, 0);
+void prepareCompressor(LzwState& state) {
+    if (state.slotMark.size() != TableSize) {
+        state.slotMark.assign(TableSize, FreeMark);
+        state.slotCode.assign(TableSize, 0);
+        state.slotKey.assign(TableSize, 0);
+        state.codeSlot.assign(CodeCount, 0);
+        state.records.assign(RecordSpace, 0);
         for (uint32_t b = 0; b < 256; ++b) {
-            codec.slotMark[byteString(b)] = ByteStringMark;
-            codec.slotCode[byteString(b)] = static_cast<uint16_t>(b);
+            state.slotMark[byteString(b)] = ByteStringMark;
+            state.slotCode[byteString(b)] = static_cast<uint16_t>(b);
         }
     }
-    if (codec.outBuffer.size() != OutFlushAt + OutSlack) {
-        codec.outBuffer.assign(OutFlushAt + OutSlack, 0);
-    }
-}
-
-void prepareExpander(LzwCodec& codec) {
-    if (codec.prefix.size() != CodeCount) {
-        codec.prefix.resize(CodeCount);
-        codec.suffix.resize(CodeCount);
-        codec.offset.resize(CodeCount);
-        codec.length.resize(CodeCount);
-    }
-    // The chain tables start zeroed so that a damaged stream that names codes never
-    // entered rebuilds the same bytes on every run.
-    std::fill(codec.prefix.begin(), codec.prefix.end(), 0);
-    std::fill(codec.suffix.begin(), codec.suffix.end(), 0);
-    std::fill(codec.length.begin(), codec.length.end(), 0);
-    if (codec.window.size() != WindowSize) {
-        codec.window.assign(WindowSize, 0);
-    }
-    // A byte code is a one-byte string standing in the window's literal area, so that
-    // every code the expander copies takes the same path.
-    for (uint32_t c = 0; c < 256; ++c) {
-        codec.window[c] = static_cast<uint8_t>(c);
-        codec.offset[c] = c;
-        codec.length[c] = 1;
+    if (state.outBuffer.size() != OutFlushAt + OutSlack) {
+        state.outBuffer.assign(OutFlushAt + OutSlack, 0);
     }
 }
 
@@ -204,17 +247,9 @@ void emptyDictionary(const Dictionary& dict, uint32_t end) {
     }
 }
 
-// A record, one per string the compressor ends: the slot of the string whose code is
-// written, then the slot where the new string (it and the following byte) was entered.
-void addRecord(uint32_t*& record, uint32_t written, uint32_t entered) {
-    record[0] = written;
-    record[1] = entered;
-    record += 2;
-}
-
 // The search beyond a taken home slot `home` for the string (current, byte). Returns
 // the slot of that string when it is in the dictionary; otherwise enters it in the
-// next free slot, adds the record and returns the slot of the byte's string. The table
+// next free slot, adds its record and returns the slot of the byte's string. The table
 // never holds more than 8192 strings, so a free slot is always found.
 uint32_t searchAway(const Dictionary& dict, uint32_t current, uint32_t byte, uint32_t home,
                     uint32_t*& record) {
@@ -224,29 +259,15 @@ uint32_t searchAway(const Dictionary& dict, uint32_t current, uint32_t byte, uin
         if (mark == FreeMark) {
             dict.mark[slot] = DisplacedMark;
             dict.key[slot] = key;
-            addRecord(record, current, slot);
+            record[0] = current;
+            record[1] = slot;
+            record += 2;
             return byteString(byte);
         }
         if (mark == DisplacedMark && dict.key[slot] == key) {
             return slot;
         }
     }
-}
-
-// One byte without looking ahead: returns the slot of the current string after it.
-uint32_t codeByte(const Dictionary& dict, uint32_t current, uint32_t byte,
-                  uint32_t*& record) {
-    uint32_t home = homeSlot(current, byte);
-    uint32_t mark = dict.mark[home];
-    if (mark == byte + 1) {
-        return home;
-    }
-    if (mark != FreeMark) {
-        return searchAway(dict, current, byte, home, record);
-    }
-    dict.mark[home] = static_cast<uint16_t>(byte + 1);
-    addRecord(record, current, home);
-    return byteString(byte);
 }
 
 // What the compressor knows ahead of the byte at hand: the current string, the home
@@ -260,7 +281,7 @@ struct Lookahead {
     uint32_t nextMark;
 };
 
-// The lookahead for the byte at q (q[1] is read too).
+// The lookahead for the byte at q with the current string `current` (reads q[0], q[1]).
 Lookahead lookAhead(const Dictionary& dict, uint32_t current, const uint8_t* q) {
     Lookahead a;
     a.current = current;
@@ -272,13 +293,13 @@ Lookahead lookAhead(const Dictionary& dict, uint32_t current, const uint8_t* q) 
 }
 
 // Replaces `hit` by `miss` and moves `record` past the record just written when `mark`
-// is not `want` (the byte at hand ended the current string), without a branch.
-void pickOnMiss(uint32_t mark, uint32_t want, Lookahead& hit, const Lookahead& miss,
+// is not `want` (the byte at hand ended the current string), without a branch on it.
+void keepOnMiss(uint32_t mark, uint32_t want, Lookahead& hit, const Lookahead& miss,
                 uint32_t*& record) {
-#if defined(__x86_64__)
-    // GCC compiles the plain form below into branches, which mispredict at about every
-    // second string end; the conditional moves are written out instead, in two groups
-    // so that the loop's values still fit in registers.
+#if defined(MORVANTA_LZW_ASM)
+    // GCC compiles the portable form below into branches, which mispredict at about
+    // every second string end; the conditional moves are written out instead, in two
+    // groups so that the loop's values still fit in registers.
     asm("cmp %[mark], %[want]\n\t"
         "cmovne %[current], %[hitCurrent]\n\t"
         "cmovne %[home], %[hitHome]\n\t"
@@ -305,90 +326,150 @@ void pickOnMiss(uint32_t mark, uint32_t want, Lookahead& hit, const Lookahead& m
 #endif
 }
 
-// The compressor's inner loop: codes the bytes [q, end), each of which has two more
-// bytes after it to read, making at most one entry per byte. Each step settles the
-// byte at hand from the mark loaded one step earlier, and loads the marks of the two
-// strings that can follow: the current one extended (it was a hit) or the byte's own
-// string extended (it was a miss). Returns the end of the records. Kept out of line so
-// that the compiler has every register for it.
-[[gnu::noinline]] uint32_t* followInput(const Dictionary& dict, const uint8_t* q,
-                                        const uint8_t* const end, Lookahead* ahead,
-                                        uint32_t* record) {
-    Lookahead a = *ahead;
-    // Locals whose address is never taken, so that they stay in registers.
-    uint16_t* const mark = dict.mark;
-    uint32_t* out = record;
-    for (; q != end; ++q) {
-        uint32_t byte = q[0];
-        uint32_t want = byte + 1;
-        uint32_t missed = a.mark ^ want;  // 0: the string is there
-        // Neither the string nor a free slot: the home slot holds another string. Both
-        // factors are below 1 << 16, so the product is 0 only when one of them is.
-        if (__builtin_expect(missed * a.mark != 0, 0)) {
-            uint32_t* r = out;
-            a = lookAhead(dict, searchAway(dict, a.current, byte, a.home, r), q + 1);
-            out = r;
-            continue;
-        }
-        // Written at every byte, kept only on a miss (pickOnMiss moves past it): the
-        // record. The new string's mark (a hit rewrites its own).
-        out[0] = a.current;
-        out[1] = a.home;
-        mark[a.home] = static_cast<uint16_t>(want);
-        // After a hit: the current string is the one found, and its lookahead was loaded
-        // one step ago (nothing was entered since). After a miss: the byte's own string
-        // starts. Both new marks are loaded after the entry just made.
-        Lookahead hit{a.home, a.nextHome, a.nextMark, homeSlot(a.nextHome, q[2]), 0};
-        Lookahead miss;
-        miss.current = byteString(byte);
-        miss.home = homeSlot(miss.current, q[1]);
-        miss.mark = mark[miss.home];
-        miss.nextHome = homeSlot(miss.home, q[2]);
-        miss.nextMark = mark[miss.nextHome];
-        hit.nextMark = mark[hit.nextHome];
-        pickOnMiss(a.mark, want, hit, miss, out);
-        a = hit;
+// The one lookup of the compressor: settles the byte at q with the lookahead `a` made
+// for it, and returns the lookahead for the byte at q + 1 (reading q[1] and q[2]).
+// - The string (current, byte) stands at its home slot (the mark is byte + 1): it
+//   becomes the current string.
+// - The home slot is free: the string is entered there, its record is kept (the slots
+//   of the current string and of the new one), and the byte's own string becomes the
+//   current string.
+// - Another string holds the home slot (rare): searchAway settles the byte.
+// At most one record is kept per byte; one is written at `record` in any case.
+inline Lookahead compressStep(const Dictionary& dict, const Lookahead& a, const uint8_t* q,
+                              uint32_t*& record) {
+    const uint32_t byte = q[0];
+    const uint32_t want = byte + 1;
+    // Neither the string nor a free slot: both factors are below 1 << 16, so the
+    // product is 0 only when one of them is.
+    if (__builtin_expect((a.mark ^ want) * a.mark != 0, 0)) {
+        return lookAhead(dict, searchAway(dict, a.current, byte, a.home, record), q + 1);
     }
-    *ahead = a;
-    return out;
+    // The entry for a free home slot. Made on a hit too, where it writes the mark that
+    // stands there already and a record that is not kept: the same stores either way,
+    // and no branch.
+    record[0] = a.current;
+    record[1] = a.home;
+    dict.mark[a.home] = static_cast<uint16_t>(want);
+    // The lookahead after a hit continues the one made a byte ago (nothing was entered
+    // on a hit); after a miss the byte's own string starts. Both read the table as it
+    // stands after the entry above, which the byte's own string may already extend.
+    Lookahead hit{a.home, a.nextHome, a.nextMark, homeSlot(a.nextHome, q[2]), 0};
+    hit.nextMark = dict.mark[hit.nextHome];
+    const Lookahead miss = lookAhead(dict, byteString(byte), q + 1);
+    keepOnMiss(a.mark, want, hit, miss, record);
+    return hit;
 }
+
+// Codes the bytes [q, end) after the current string `current` and returns the current
+// string after them; adds a record per string ended, at most one per byte. Each step
+// reads two bytes past the byte it codes: q[0] up to end[1] must be readable. Kept
+// out of line so that the compiler has every register for the loop.
+[[gnu::noinline]] uint32_t compressRun(const Dictionary dict, uint32_t current,
+                                       const uint8_t* q, const uint8_t* const end,
+                                       uint32_t*& record) {
+    if (q == end) {
+        return current;
+    }
+    uint32_t* out = record;  // a local whose address is never taken stays in a register
+    Lookahead a = lookAhead(dict, current, q);
+    for (; q != end; ++q) {
+        a = compressStep(dict, a, q, out);
+    }
+    record = out;
+    return a.current;
+}
+
+// Codes the bytes [q, end) of a span that ends at spanEnd (end <= spanEnd), as
+// compressRun. The bytes within two of the span's end are coded from a copy followed by
+// zeros: the lookahead made from those zeros is never used, as the next run starts its
+// own.
+uint32_t compressSpan(const Dictionary& dict, uint32_t current, const uint8_t* q,
+                      const uint8_t* end, const uint8_t* spanEnd, uint32_t*& record) {
+    const uint8_t* direct = spanEnd - q > 2 ? std::min(end, spanEnd - 2) : q;
+    current = compressRun(dict, current, q, direct, record);
+    if (direct == end) {
+        return current;
+    }
+    uint8_t tail[4] = {};  // at most two bytes and the two read past them
+    const size_t left = static_cast<size_t>(end - direct);
+    std::memcpy(tail, direct, left);
+    return compressRun(dict, current, tail, tail + left, record);
+}
+
+// The bit writer of the compressor: acc holds `bits` pending bits in its low end.
+struct BitWriter {
+    uint8_t* out;
+    uint64_t acc = 0;
+    unsigned bits = 0;
+
+    // Appends one code and writes out the whole bytes (8 bytes stored, fewer kept).
+    void put(uint32_t code, unsigned width) {
+        acc = (acc << width) | code;
+        bits += width;
+        storeBigEndian64(out, acc << (64 - bits));
+        out += bits >> 3;
+        bits &= 7;
+    }
+};
 
 // Turns records into codes: the written string's code at the current width, the next
 // code given to the entered string, and the widening and the clear of the format.
 struct CodeWriter {
     BitWriter bits;
     unsigned width = LzwMinWidth;
-    uint32_t highest = (1u << LzwMinWidth) - 1;
+    uint32_t highest = (1u << LzwMinWidth) - 1;  // the highest code of the width
     uint32_t nextFree = LzwFirstFreeCode;
 
-    void write(const Dictionary& dict, const uint32_t* record, const uint32_t* end) {
-        // Local copies, so that they stay in registers.
-        BitWriter out = bits;
-        unsigned w = width;
-        uint32_t high = highest;
-        uint32_t next = nextFree;
-        uint16_t* const code = dict.code;
-        uint32_t* const codeSlot = dict.codeSlot;
-        for (; record != end; record += 2) {
-            out.put(code[record[0]], w);
-            code[record[1]] = static_cast<uint16_t>(next);
-            codeSlot[next] = record[1];
-            if (++next > high) {
-                if (w < LzwMaxWidth) {
-                    ++w;
-                    high = (1u << w) - 1;
-                } else {  // the dictionary is full: the clear code, still 13 bits wide
-                    out.put(LzwClearCode, w);
-                    w = LzwMinWidth;
-                    high = (1u << w) - 1;
-                    next = LzwFirstFreeCode;
-                }
+    // Sets the width and its highest code.
+    void setWidth(unsigned w) {
+        width = w;
+        highest = (1u << w) - 1;
+    }
+
+    // One record: writes the code of the string at slot `written`, gives the next free
+    // code to the string entered at slot `entered`; then widens, or at 13 bits writes
+    // the clear code (still 13 bits wide) and starts again at 9 bits.
+    void add(const Dictionary& dict, uint32_t written, uint32_t entered) {
+        bits.put(dict.code[written], width);
+        dict.code[entered] = static_cast<uint16_t>(nextFree);
+        dict.codeSlot[nextFree] = entered;
+        if (++nextFree > highest) {
+            if (width < LzwMaxWidth) {
+                setWidth(width + 1);
+            } else {
+                bits.put(LzwClearCode, width);
+                setWidth(LzwMinWidth);
+                nextFree = LzwFirstFreeCode;
             }
         }
-        bits = out;
-        width = w;
-        highest = high;
-        nextFree = next;
+    }
+
+    // Writes the records [record, end).
+    void write(const Dictionary& dict, const uint32_t* record, const uint32_t* end) {
+        CodeWriter local = *this;  // a copy whose address is never taken stays in registers
+        for (; record != end; record += 2) {
+            local.add(dict, record[0], record[1]);
+        }
+        *this = local;
+    }
+
+    // The end of the stream after the last string: its code, the widening the expander
+    // makes at this same point (one entry behind), the end code and three codes 0. The
+    // last partial byte is left out (put() has written every whole byte).
+    void finish(uint32_t lastCode) {
+        bits.put(lastCode, width);
+        if (nextFree == highest && width < LzwMaxWidth) {
+            setWidth(width + 1);
+        }
+        finishEmpty();
+    }
+
+    // The end code and three codes 0, all there is of a stream with no byte coded.
+    void finishEmpty() {
+        bits.put(LzwEndCode, width);
+        for (int i = 0; i < 3; ++i) {
+            bits.put(0, width);
+        }
     }
 };
 
@@ -420,16 +501,45 @@ struct SpanReader {
     }
 };
 
+// ---- Expander ------------------------------------------------------------------------------
+
+// Allocates the expander's tables at their first use and sets them as every stream
+// starts: no entry made, the byte codes standing in the window's literal area.
+void prepareExpander(LzwState& state) {
+    if (state.prefix.size() != CodeCount) {
+        state.prefix.resize(CodeCount);
+        state.suffix.resize(CodeCount);
+        state.offset.resize(CodeCount);
+        state.length.resize(CodeCount);
+    }
+    // The chain tables start zeroed so that a damaged stream that names codes never
+    // entered rebuilds the same bytes on every run.
+    std::fill(state.prefix.begin(), state.prefix.end(), 0);
+    std::fill(state.suffix.begin(), state.suffix.end(), 0);
+    std::fill(state.length.begin(), state.length.end(), 0);
+    if (state.window.size() != WindowSize) {
+        state.window.assign(WindowSize, 0);
+    }
+    // A byte code is a one-byte string standing in the window's literal area, so that
+    // every code the expander copies takes the same path.
+    for (uint32_t c = 0; c < 256; ++c) {
+        state.window[c] = static_cast<uint8_t>(c);
+        state.offset[c] = c;
+        state.length[c] = 1;
+    }
+}
+
 }  // namespace
 
 int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
                        bool checkGain, LzwSink sink) {
-    prepareCompressor(codec);
-    const Dictionary dict{codec.slotMark.data(), codec.slotCode.data(), codec.slotKey.data(),
-                          codec.codeSlot.data()};
-    uint32_t* const records = codec.records.data();
+    LzwState& state = stateOf(codec);
+    prepareCompressor(state);
+    const Dictionary dict{state.slotMark.data(), state.slotCode.data(), state.slotKey.data(),
+                          state.codeSlot.data()};
+    uint32_t* const records = state.records.data();
     uint32_t* record = records;
-    uint8_t* const outBase = codec.outBuffer.data();
+    uint8_t* const outBase = state.outBuffer.data();
     CodeWriter writer{BitWriter{outBase}};
     uint64_t flushed = 0;  // bytes handed to the sink
 
@@ -460,9 +570,6 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
         return result;
     };
 
-    uint32_t current = 0;    // the slot of the current string
-    Lookahead ahead{};       // valid while `primed`
-    bool primed = false;
     uint64_t index = 0;      // bytes coded so far = index of the next byte
     uint64_t bytesRead = 0;  // as the format counts: coded bytes, plus the one past the limit
     SpanReader reader{source, uint64_t{limit} + 1};
@@ -471,8 +578,10 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
     if (got < 0) {
         return finish(LzwWriteFailed);
     }
-    if (got > 0) {
-        current = byteString(*reader.p++);
+    if (got == 0) {
+        writer.finishEmpty();
+    } else {
+        uint32_t current = byteString(*reader.p++);  // the slot of the current string
         index = 1;
         uint64_t nextCheck = LzwCheckInterval - 1;  // index whose reading makes a multiple
         for (;;) {
@@ -504,33 +613,15 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
             const uint8_t* q = reader.p;
             const uint8_t* const segmentEnd = q + room;
             while (q != segmentEnd) {
-                // The inner loop reads two bytes past each byte it codes, so the last two
-                // bytes of a span are coded one at a time (and a new span is primed anew).
-                const uint8_t* fastEnd =
-                    reader.end - q > 2 ? std::min(segmentEnd, reader.end - 2) : q;
-                if (q != fastEnd) {
-                    if (!primed) {
-                        ahead = lookAhead(dict, current, q);
-                        primed = true;
-                    }
-                    // At most one entry per byte: the run ends by the entry that fills
-                    // the dictionary at the latest.
-                    size_t run = std::min<size_t>(static_cast<size_t>(fastEnd - q),
-                                                  LzwMaxCode + 1 - entries());
-                    record = followInput(dict, q, q + run, &ahead, record);
-                    current = ahead.current;
-                    q += run;
-                } else {
-                    current = codeByte(dict, current, *q++, record);
-                    primed = false;
-                }
+                // At most one entry per byte: a run ends by the entry that fills the
+                // dictionary at the latest.
+                size_t run = std::min<size_t>(static_cast<size_t>(segmentEnd - q),
+                                              LzwMaxCode + 1 - entries());
+                current = compressSpan(dict, current, q, q + run, reader.end, record);
+                q += run;
                 if (entries() > LzwMaxCode) {
                     writeRecords();  // ends with the clear code
                     emptyDictionary(dict, LzwMaxCode + 1);
-                    if (primed) {
-                        ahead.mark = dict.mark[ahead.home];
-                        ahead.nextMark = dict.mark[ahead.nextHome];
-                    }
                 }
             }
             writeRecords();
@@ -538,17 +629,8 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
             reader.p = segmentEnd;
         }
         bytesRead = index;
-        writer.bits.put(dict.code[current], writer.width);
-        if (writer.nextFree == writer.highest && writer.width < LzwMaxWidth) {
-            ++writer.width;  // the expander widens at this same point, one entry behind
-        }
+        writer.finish(dict.code[current]);
     }
-    writer.bits.put(LzwEndCode, writer.width);
-    for (int i = 0; i < 3; ++i) {
-        writer.bits.put(0, writer.width);
-    }
-    // Whole bytes only: the last partial byte of the padding is dropped (put() has
-    // already written every whole byte).
     if (!flush()) {
         return finish(LzwWriteFailed);
     }
@@ -561,12 +643,13 @@ int16_t compressSource(LzwCodec& codec, LzwSource source, uint32_t limit,
 }
 
 int16_t expandSource(LzwCodec& codec, LzwSource source, LzwSink sink) {
-    prepareExpander(codec);
-    uint16_t* const prefix = codec.prefix.data();
-    uint8_t* const suffix = codec.suffix.data();
-    uint32_t* const offset = codec.offset.data();
-    uint16_t* const length = codec.length.data();
-    uint8_t* const win = codec.window.data();
+    LzwState& state = stateOf(codec);
+    prepareExpander(state);
+    uint16_t* const prefix = state.prefix.data();
+    uint8_t* const suffix = state.suffix.data();
+    uint32_t* const offset = state.offset.data();
+    uint16_t* const length = state.length.data();
+    uint8_t* const win = state.window.data();
     size_t pos = WindowLiterals;        // next output byte in the window
     size_t flushedTo = WindowLiterals;  // window bytes before this went to the sink
 

@@ -38,6 +38,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace dos {
@@ -83,30 +84,23 @@ struct LzwSink {
     int (*write)(void* context, const uint8_t* data, size_t size) = nullptr;
 };
 
-// Working storage of the codec: the dictionary, the bit buffers, the output window.
-// Allocated at its first use and kept for the following calls; nothing of one call's
-// state carries over to the next. One call at a time; not copyable in a useful way.
+// The codec's working storage (lzw.cpp): the dictionaries, the bit buffers, the output
+// window. Its layout is no part of this header, so changing it recompiles lzw.cpp alone.
+struct LzwState;
+
+// What every call of the codec works in. The storage is allocated at the first call
+// that needs it (about 1.2 MiB for compressing, 2.1 MiB for expanding) and kept for the
+// following calls; nothing of one call's state carries over to the next. One call at a
+// time. Movable (a codec moved from allocates anew at its next call), not copyable.
 struct LzwCodec {
-    // Compressor dictionary (see lzw.cpp), about 1.1 MiB: per slot of 131072 its mark,
-    // the code of the string standing there and the key of a string away from its home
-    // slot; per code the slot of its string; the records of strings ended but not yet
-    // written as codes.
-    std::vector<uint16_t> slotMark;
-    std::vector<uint16_t> slotCode;
-    std::vector<uint32_t> slotKey;
-    std::vector<uint32_t> codeSlot;
-    std::vector<uint32_t> records;
-    // Expander dictionary: per code the prefix code and last byte (the chain the
-    // format defines), and a cached (window offset, length) for strings that can be
-    // copied from earlier output (length 0: rebuild through the chain).
-    std::vector<uint16_t> prefix;
-    std::vector<uint8_t> suffix;
-    std::vector<uint32_t> offset;
-    std::vector<uint16_t> length;
-    // Byte buffers: compressed output, expanded output window, stream input.
-    std::vector<uint8_t> outBuffer;
-    std::vector<uint8_t> window;
-    std::vector<uint8_t> inBuffer;
+    LzwCodec();
+    ~LzwCodec();
+    LzwCodec(LzwCodec&& other) noexcept;
+    LzwCodec& operator=(LzwCodec&& other) noexcept;
+    LzwCodec(const LzwCodec&) = delete;
+    LzwCodec& operator=(const LzwCodec&) = delete;
+
+    std::unique_ptr<LzwState> state;  // null until the first call
 };
 
 // ---- Memory and chunked core -------------------------------------------------------

@@ -12,22 +12,20 @@ namespace {
 
 constexpr size_t ReadChunk = 16 * 1024;
 
+// A source reading `stream` in chunks into a buffer of its own.
 struct StreamSource {
     dos::Stream* stream;
-    std::vector<uint8_t>* buffer;
+    uint8_t buffer[ReadChunk];
 };
 
 ptrdiff_t streamNext(void* context, size_t max, const uint8_t** data) {
     auto* source = static_cast<StreamSource*>(context);
-    if (source->buffer->size() < ReadChunk) {
-        source->buffer->resize(ReadChunk);
-    }
     size_t want = max < ReadChunk ? max : ReadChunk;
-    size_t n = dos::streamRead(source->stream, source->buffer->data(), want);
+    size_t n = dos::streamRead(source->stream, source->buffer, want);
     if (n == 0 && dos::streamError(source->stream)) {
         return -1;
     }
-    *data = source->buffer->data();
+    *data = source->buffer;
     return static_cast<ptrdiff_t>(n);
 }
 
@@ -61,13 +59,13 @@ int16_t compress(LzwCodec& codec, dos::Stream* source, dos::Stream* dest, uint32
                                               dos::SeekSet) != 0) {
         return LzwWriteFailed;
     }
-    StreamSource reader{source, &codec.inBuffer};
+    StreamSource reader{source, {}};
     return compressSource(codec, LzwSource{&reader, streamNext}, limit, true,
                           LzwSink{dest, streamSinkWrite});
 }
 
 int16_t expand(LzwCodec& codec, dos::Stream* source, dos::Stream* dest, int64_t limit, int64_t* bytes) {
-    StreamSource reader{source, &codec.inBuffer};
+    StreamSource reader{source, {}};
     LimitedSink sink{dest, limit};
     const int16_t result = expandSource(codec, LzwSource{&reader, streamNext}, LzwSink{&sink, limitedSinkWrite});
     *bytes = sink.taken;

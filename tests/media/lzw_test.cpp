@@ -1,6 +1,5 @@
-// Tests of the LZW codec: the stream is a stored format, so the fast codec is held bit
-// for bit against a plain reference written step by step from the format's description
-// (hash table of 9029 slots, byte-at-a-time bit accumulators, decode stack), against
+// Tests of the LZW codec: the stream is a stored format, so the codec is held bit for
+// bit against a reference codec that follows docs/lzw-stream.md rule by rule, against
 // hand-built code streams at every width change, and against damaged streams.
 #include "media/lzw.h"
 
@@ -10,6 +9,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,143 +18,149 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // ---- Reference codec ---------------------------------------------------------------
-// Written plainly from the description of the format, not for speed. Its two choices
-// left open by that description match the codec under test: a limit of 0 or an empty
-// source gives the end code and padding alone (result 0), and the expander's tables
-// start zeroed, fails when a code runs off the end of the data.
+// docs/lzw-stream.md, section by section, written to be read beside it rather than for
+// speed: the dictionary is a map from (code, byte) to code, the bits are packed and
+// unpacked one code at a time, and a string is rebuilt by following its prefix codes.
+// Every choice it makes is one the page states: no byte to compress gives the end code
+// and its padding alone (result 0), the reader's entries start as prefix 0 and byte 0,
+// and a stream that ends before its end code fails.
 namespace reference {
 
-constexpr int TableSize = 9029;
+constexpr uint32_t ClearCode = 256;
+constexpr uint32_t EndCode = 257;
+constexpr uint32_t FirstFreeCode = 258;
+constexpr int MinWidth = 9;
+constexpr int MaxWidth = 13;
 
-struct Codec {
-    std::vector<int16_t> codeTable;
-    std::vector<uint16_t> prefixTable;
-    std::vector<uint8_t> suffixTable;
-    uint8_t decodeStack[4096] = {};
-    int16_t codeWidth = 9;
-    uint32_t bytesRead = 0;
+// The highest code a width can carry: 2^width - 1.
+uint32_t highestCode(int width) { return (1u << width) - 1; }
+
+// "Bits": codes packed most significant bit first; only whole bytes are written.
+struct BitWriter {
+    Bytes* out;
+    uint64_t pending = 0;  // the low `count` bits are not written yet
+    int count = 0;
     uint32_t bytesWritten = 0;
-    uint16_t highestCode = 511;
-    int16_t inputBitCount = 0;
-    uint32_t inputAccumulator = 0;
-    int16_t outputBitCount = 0;
-    uint32_t outputAccumulator = 0;
 
-    Codec()
-        : codeTable(TableSize, -1), prefixTable(TableSize, 0), suffixTable(TableSize, 0) {}
+    void write(uint32_t code, int width) {
+        pending = pending << width | code;
+        count += width;
+        while (count >= 8) {
+            count -= 8;
+            out->push_back(static_cast<uint8_t>(pending >> count));
+            ++bytesWritten;
+        }
+    }
 };
 
-void writeCode(Codec& c, uint16_t code, Bytes* out) {
-    c.outputAccumulator |= uint32_t{code} << (32 - c.codeWidth - c.outputBitCount);
-    c.outputBitCount = static_cast<int16_t>(c.outputBitCount + c.codeWidth);
-    while (c.outputBitCount >= 8) {
-        out->push_back(static_cast<uint8_t>(c.outputAccumulator >> 24));
-        c.outputAccumulator <<= 8;
-        c.outputBitCount = static_cast<int16_t>(c.outputBitCount - 8);
-        ++c.bytesWritten;
-    }
-}
+struct BitReader {
+    const Bytes& in;
+    size_t next = 0;
+    uint64_t pending = 0;  // the low `count` bits are not read yet
+    int count = 0;
 
-int findSlot(const Codec& c, uint16_t prefix, uint8_t byte) {
-    int slot = (byte << 5) ^ prefix;
-    int step = slot == 0 ? 1 : TableSize - slot;
-    for (;;) {
-        if (c.codeTable[slot] == -1) return slot;
-        if (c.prefixTable[slot] == prefix && c.suffixTable[slot] == byte) return slot;
-        slot -= step;
-        if (slot < 0) slot += TableSize;
+    // The next code of `width` bits; false when the data ends before it.
+    bool read(int width, uint32_t* code) {
+        while (count < width) {
+            if (next == in.size()) return false;
+            pending = pending << 8 | in[next++];
+            count += 8;
+        }
+        count -= width;
+        *code = static_cast<uint32_t>(pending >> count) & highestCode(width);
+        return true;
     }
-}
+};
 
-// checkpoints, when given, receives bytes written at every 4096-byte check point.
+// "Writing (compression)" and "Giving up". checkpoints, when given, receives the bytes
+// written at every check point.
 int16_t compress(const Bytes& source, uint32_t limit, Bytes* out, bool checkGain = true,
                  std::vector<uint32_t>* checkpoints = nullptr) {
-    Codec c;
     out->clear();
-    size_t next = 0;
-    auto readByte = [&]() -> int { return next < source.size() ? source[next++] : -1; };
-    uint16_t nextFree = 258;
-    int first = limit == 0 ? -1 : readByte();
-    if (first < 0) {
-        writeCode(c, 257, out);
-        for (int i = 0; i < 3; ++i) writeCode(c, 0, out);
+    BitWriter bits{out};
+    int width = MinWidth;
+    uint32_t nextFree = FirstFreeCode;
+    std::unordered_map<uint32_t, uint32_t> dictionary;  // (code << 8 | byte) -> code
+    size_t taken = 0;
+    uint32_t bytesRead = 0;  // bytes taken, the first counting 1
+    auto take = [&](uint32_t* byte) {
+        if (taken == source.size()) return false;
+        *byte = source[taken++];
+        ++bytesRead;
+        return true;
+    };
+    auto endAndPadding = [&] {
+        bits.write(EndCode, width);
+        for (int i = 0; i < 3; ++i) bits.write(0, width);
+    };
+
+    uint32_t current;
+    if (limit == 0 || !take(&current)) {
+        endAndPadding();
         return 0;
     }
-    uint16_t current = static_cast<uint16_t>(first);
-    c.bytesRead = 1;
-    for (;;) {
-        int byte = readByte();
-        if (byte < 0) break;
-        uint32_t before = c.bytesRead++;
-        if (before == limit) break;
-        if (c.bytesRead % 4096 == 0) {
-            if (checkpoints) checkpoints->push_back(c.bytesWritten);
-            if (checkGain && c.bytesWritten > c.bytesRead) return -2;
+    uint32_t byte;
+    while (take(&byte)) {
+        if (bytesRead - 1 == limit) break;  // the byte after the limit: counted, not coded
+        if (bytesRead % 4096 == 0) {
+            if (checkpoints) checkpoints->push_back(bits.bytesWritten);
+            if (checkGain && bits.bytesWritten > bytesRead) return -2;
         }
-        int slot = findSlot(c, current, static_cast<uint8_t>(byte));
-        if (c.codeTable[slot] != -1) {
-            current = static_cast<uint16_t>(c.codeTable[slot]);
+        auto found = dictionary.find(current << 8 | byte);
+        if (found != dictionary.end()) {
+            current = found->second;
             continue;
         }
-        if (nextFree <= c.highestCode) {
-            c.codeTable[slot] = static_cast<int16_t>(nextFree);
-            c.prefixTable[slot] = current;
-            c.suffixTable[slot] = static_cast<uint8_t>(byte);
-            ++nextFree;
-        }
-        writeCode(c, current, out);
-        current = static_cast<uint16_t>(byte);
-        if (nextFree > c.highestCode) {
-            if (c.codeWidth < 13) {
-                ++c.codeWidth;
-                c.highestCode = static_cast<uint16_t>((1u << c.codeWidth) - 1);
+        dictionary[current << 8 | byte] = nextFree++;
+        bits.write(current, width);
+        current = byte;
+        if (nextFree > highestCode(width)) {
+            if (width < MaxWidth) {
+                ++width;
             } else {
-                writeCode(c, 256, out);
-                c.codeWidth = 9;
-                c.highestCode = 511;
-                nextFree = 258;
-                std::fill(c.codeTable.begin(), c.codeTable.end(), -1);
+                bits.write(ClearCode, width);
+                width = MinWidth;
+                nextFree = FirstFreeCode;
+                dictionary.clear();
             }
         }
     }
-    writeCode(c, current, out);
-    if (nextFree == c.highestCode && c.codeWidth < 13) ++c.codeWidth;
-    writeCode(c, 257, out);
-    for (int i = 0; i < 3; ++i) writeCode(c, 0, out);
-    return static_cast<int16_t>(c.bytesWritten * 100u / c.bytesRead);
+    bits.write(current, width);
+    if (nextFree == highestCode(width) && width < MaxWidth) ++width;
+    endAndPadding();
+    return static_cast<int16_t>(bits.bytesWritten * 100u / bytesRead);
 }
 
-// Collects the string of a code on the decode stack from position sp: the new stack
-// height, or -1 when the chain needs more than 4094 steps.
-int rebuild(Codec& c, uint16_t code, int sp) {
-    int steps = 0;
-    while (code > 255) {
-        c.decodeStack[sp++] = c.suffixTable[code];
-        code = c.prefixTable[code];
-        if (++steps > 4094) return -1;
-    }
-    c.decodeStack[sp++] = static_cast<uint8_t>(code);
-    return sp;
-}
-
+// "Reading (expansion)" and "Damaged streams".
 int16_t expand(const Bytes& source, Bytes* out) {
-    Codec c;
     out->clear();
-    size_t next = 0;
-    uint16_t nextFree = 258;
+    BitReader bits{source};
+    std::vector<uint32_t> prefix(8192, 0);
+    std::vector<uint8_t> lastByte(8192, 0);
+    int width = MinWidth;
+    uint32_t nextFree = FirstFreeCode;
     bool firstCode = true;
-    uint16_t previous = 0;
+    uint32_t previous = 0;
     uint8_t lastFirst = 0;
-    for (;;) {
-        while (c.inputBitCount <= 24 && next < source.size()) {
-            c.inputAccumulator |= uint32_t{source[next++]} << (24 - c.inputBitCount);
-            c.inputBitCount = static_cast<int16_t>(c.inputBitCount + 8);
+    // Appends the string of a code, rebuilt by following prefix codes down to a byte; a
+    // chain of more than 4094 steps cannot be rebuilt (nothing is appended then).
+    auto rebuild = [&](uint32_t code) {
+        const size_t start = out->size();
+        for (int steps = 0; code > 255; code = prefix[code]) {
+            if (++steps > 4094) {
+                out->resize(start);
+                return false;
+            }
+            out->push_back(lastByte[code]);
         }
-        if (c.inputBitCount < c.codeWidth) return -1;  // ran off the end of the data
-        uint16_t code = static_cast<uint16_t>(c.inputAccumulator >> (32 - c.codeWidth));
-        c.inputAccumulator <<= c.codeWidth;
-        c.inputBitCount = static_cast<int16_t>(c.inputBitCount - c.codeWidth);
-        if (code == 257) return 0;
+        out->push_back(static_cast<uint8_t>(code));
+        std::reverse(out->begin() + static_cast<ptrdiff_t>(start), out->end());
+        return true;
+    };
+    for (;;) {
+        uint32_t code;
+        if (!bits.read(width, &code)) return -1;
+        if (code == EndCode) return 0;
         if (firstCode) {
             firstCode = false;
             out->push_back(static_cast<uint8_t>(code));
@@ -162,31 +168,25 @@ int16_t expand(const Bytes& source, Bytes* out) {
             lastFirst = static_cast<uint8_t>(code);
             continue;
         }
-        if (code == 256) {
+        if (code == ClearCode) {
             firstCode = true;
-            c.codeWidth = 9;
-            nextFree = 258;
-            c.highestCode = 511;
+            width = MinWidth;
+            nextFree = FirstFreeCode;
             continue;
         }
-        int sp;
-        if (code >= nextFree) {
-            c.decodeStack[0] = lastFirst;
-            sp = rebuild(c, previous, 1);
-        } else {
-            sp = rebuild(c, code, 0);
+        const size_t start = out->size();
+        if (code < nextFree) {
+            if (!rebuild(code)) return -1;
+        } else {  // the string being defined right now
+            if (!rebuild(previous)) return -1;
+            out->push_back(lastFirst);
         }
-        if (sp < 0) return -1;
-        lastFirst = c.decodeStack[sp - 1];
-        while (sp > 0) out->push_back(c.decodeStack[--sp]);
-        if (nextFree <= c.highestCode) {
-            c.prefixTable[nextFree] = previous;
-            c.suffixTable[nextFree] = lastFirst;
+        lastFirst = (*out)[start];
+        if (nextFree <= highestCode(width)) {
+            prefix[nextFree] = previous;
+            lastByte[nextFree] = lastFirst;
             ++nextFree;
-            if (nextFree == c.highestCode && c.codeWidth < 13) {
-                ++c.codeWidth;
-                c.highestCode = static_cast<uint16_t>((1u << c.codeWidth) - 1);
-            }
+            if (nextFree == highestCode(width) && width < MaxWidth) ++width;
         }
         previous = code;
     }
@@ -716,15 +716,23 @@ ptrdiff_t spanNext(void* context, size_t max, const uint8_t** out) {
 
 TEST_F(LzwTest, AnySpanSizeGivesTheSameStream) {
     // The compressor looks two bytes ahead within a span: spans too short for that, and
-    // span ends next to check points, clears and the limit, change nothing.
-    for (const Bytes& data : {textLike(40000, 12), runs(40000, 4)}) {
+    // span ends next to check points, clears (de Bruijn data, one code per byte, clears
+    // after 7934 codes; the no-gain check off) and the limit, change nothing.
+    struct Case {
+        Bytes data;
+        bool checkGain;
+    };
+    for (const Case& c : {Case{textLike(40000, 12), true}, Case{runs(40000, 4), true},
+                          Case{Bytes(deBruijn().begin(), deBruijn().begin() + 32000), false}}) {
         Bytes whole;
-        ASSERT_GE(media::compressBuffer(codec, data.data(), data.size(), 30000, &whole), 0);
+        ASSERT_GE(media::compressBuffer(codec, c.data.data(), c.data.size(), 30000, &whole,
+                                        c.checkGain),
+                  0);
         for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{4095},
                              size_t{4097}}) {
-            SpanSource source{&data, chunk, 0, {}};
+            SpanSource source{&c.data, chunk, 0, {}};
             LimitedSink sink{{}, SIZE_MAX};
-            ASSERT_GE(media::compressSource(codec, {&source, spanNext}, 30000, true,
+            ASSERT_GE(media::compressSource(codec, {&source, spanNext}, 30000, c.checkGain,
                                             {&sink, limitedWrite}),
                       0)
                 << chunk;
@@ -753,6 +761,19 @@ TEST_F(LzwTest, CodecIsReusableAcrossCalls) {
     Bytes freshB;
     ASSERT_GE(media::compressBuffer(fresh, b.data(), b.size(), 307200, &freshB), 0);
     EXPECT_EQ(outB, freshB);
+}
+
+TEST_F(LzwTest, MovedCodecKeepsWorking) {
+    // The working storage moves with the codec; the codec moved from allocates anew.
+    Bytes data = textLike(30000, 13), before, after, again, back;
+    ASSERT_GE(media::compressBuffer(codec, data.data(), data.size(), 307200, &before), 0);
+    media::LzwCodec moved = std::move(codec);
+    ASSERT_GE(media::compressBuffer(moved, data.data(), data.size(), 307200, &after), 0);
+    EXPECT_EQ(after, before);
+    ASSERT_EQ(media::expandBuffer(moved, after.data(), after.size(), &back), 0);
+    EXPECT_EQ(back, data);
+    ASSERT_GE(media::compressBuffer(codec, data.data(), data.size(), 307200, &again), 0);
+    EXPECT_EQ(again, before);
 }
 
 }  // namespace
