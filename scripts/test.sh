@@ -32,6 +32,17 @@ else
     passed=$((total - failed - skipped))
 fi
 
+# The LZW compressor once more without its x86-64 assembly: the portable step must give
+# the same streams (a build folder of its own, the LZW tests only).
+if cmake -S . -B build-portable -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANTA_WERROR=ON \
+        -DMORVANTA_BENCH=OFF -DMORVANTA_LZW_ASM=OFF >/dev/null &&
+    cmake --build build-portable -j"$(build_jobs)" --target media_tests &&
+    build-portable/tests/media_tests --gtest_filter='Lzw*' --gtest_brief=1; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+fi
+
 if [ -x scripts/fuzz.sh ]; then
     if scripts/fuzz.sh build-fuzz 20; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 fi
