@@ -23,14 +23,6 @@ constexpr const char* Program = "MVREBUILD";
 
 uint8_t transferBuffer[media::TransferBufferSize];
 
-void printUsage() {
-    std::fputs("MVREBUILD - Rebuilds A Lost MORVANTA Plus Data File From The Backup Disks\n", stderr);
-    std::fputs("Part Of The MORVANTA Plus Hard Disk Backup System\n", stderr);
-    std::fputs("Version 1.01\n\n", stderr);
-    std::fputs("Usage: MVREBUILD <Backup Drive> [Catalog Name]\n\n", stderr);
-    std::fputs("For Example: MVREBUILD A:\n", stderr);
-}
-
 // "1 Disk", "3 Disks".
 std::string counted(size_t count, const char* thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
@@ -44,7 +36,7 @@ std::string diskLine(int16_t result, const rebuild::DiskRead& disk, const std::s
                    counted(disk.blocks.size(), "Block File") + ", " + std::to_string(disk.freeK) + "K Free";
         case rebuild::ReadNotOfSet: return disk.where + ": Not A Disk Of " + catalogName;
         case rebuild::ReadTwoNumbers: return disk.where + ": Left Out, Marked As Two Disks Of " + catalogName;
-        default: return disk.where + ": Cannot Be Read";
+        default: return disk.where + ": Cannot Be Read: " + dos::errorText(dos::lastError());
     }
 }
 
@@ -84,7 +76,8 @@ std::string summaryOf(const rebuild::RebuildReport& report, size_t filesLeftOnDi
 int main(int argc, char** argv) {
     if (dos::startPlatform("mvrebuild") != 0) return 1;
     if (argc < 2 || argc > 3) {
-        printUsage();
+        tools::printUsage("MVREBUILD - Rebuilds A Lost MORVANTA Plus Data File From The Backup Disks",
+                          "MVREBUILD <Backup Drive> [Catalog Name]", "MVREBUILD A:");
         return 1;
     }
     const int drive = tools::parseDrive(argv[1]);
