@@ -23,33 +23,6 @@ start_backup_program() {
     keys "clear; cd '$tmp/work' && MORVANTA_DRIVES='$drives' '$build/tarnwick'; echo \"exit=\$?\" > '$tmp/code'" Enter
     wait_for "Press <F1> At Any Time To View On-Disk Manual"
 }
-wait_gone() {
-    local i
-    for i in $(seq 50); do
-        [[ "$(screen)" == *"$1"* ]] || return 0
-        sleep 0.1
-    done
-    fail "still on the screen: $1"
-}
-figure() { screen | sed -n 3,4p | grep -o -- "$1 [0-9]*" | grep -o '[0-9]*$' || true; }
-expect_figure() { [ "$(figure "$1")" = "$2" ] || fail "$3: '$1' shows '$(figure "$1")', expected $2"; }
-# The colours in effect where the text begins on its row, as "foreground background".
-colours_at() {
-    local line prefix code fg=39 bg=49
-    line=$(tmux -L "$sock" capture-pane -p -e)
-    line=$(grep -m1 -F -- "$1" <<<"$line" || true)
-    [ -n "$line" ] || { echo none; return; }
-    prefix=${line%%"$1"*}
-    for code in $(grep -o $'\e\[[0-9;]*m' <<<"$prefix" | sed $'s/\e\\[//; s/m$//; s/^$/0/; s/;/ /g'); do
-        case $code in
-            0) fg=39 bg=49 ;;
-            3[0-9] | 9[0-7]) fg=$code ;;
-            4[0-9] | 10[0-7]) bg=$code ;;
-        esac
-    done
-    echo "$fg $bg"
-}
-
 # Disk numbers of the set and their disks on the shelf; what the last run asked for.
 declare -A disk_name
 prompts=()
