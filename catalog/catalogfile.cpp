@@ -101,7 +101,9 @@ int16_t loadCatalog(Catalog& catalog, int16_t filesOverride, int16_t dirsOverrid
     return 0;
 }
 
-int16_t writeCatalogFile(const Catalog& catalog, bool replace, uint8_t* buffer, size_t bufferSize) {
+int16_t writeCatalogFile(const Catalog& catalog, bool replace, uint8_t* buffer, size_t bufferSize, int* why) {
+    int ignored = 0;
+    if (why == nullptr) why = &ignored;
     const std::string dataName = catalogFileName(catalog.setup, ".DAT");
     const std::string tempName = catalogFileName(catalog.setup, ".$$$");
     dos::FindData found;
@@ -110,17 +112,23 @@ int16_t writeCatalogFile(const Catalog& catalog, bool replace, uint8_t* buffer, 
     std::vector<uint8_t> bytes;
     encodeCatalog(catalog, &bytes);
     dos::Stream stream;
-    if (dos::streamOpen(&stream, tempName.c_str(), "wb") != 0) return -1;
+    if (dos::streamOpen(&stream, tempName.c_str(), "wb") != 0) {
+        *why = dos::lastError();
+        return -1;
+    }
     dos::streamSetBuffer(&stream, buffer, bufferSize);
     bool written = dos::streamWrite(&stream, bytes.data(), bytes.size()) == bytes.size() &&
                    dos::streamCommit(&stream) == 0;
     if (dos::streamClose(&stream) != 0) written = false;
+    *why = dos::lastError();
     int renamed = -1;
-    if (written)
+    if (written) {
         renamed = replace ? dos::renameFile(tempName.c_str(), dataName.c_str())
                           : dos::renameFileNoReplace(tempName.c_str(), dataName.c_str());
+        *why = dos::lastError();
+    }
     if (renamed != 0) {
-        const bool exists = written && !replace && dos::lastError() == dos::ErrFileExists;
+        const bool exists = written && !replace && *why == dos::ErrFileExists;
         dos::removeFile(tempName.c_str());
         return exists ? CatalogFileExists : -1;
     }
@@ -128,14 +136,33 @@ int16_t writeCatalogFile(const Catalog& catalog, bool replace, uint8_t* buffer, 
 }
 
 int16_t saveCatalog(const Catalog& catalog, int startDrive, const std::string& startDirectory,
-                    ScreenServices& screen, uint8_t* buffer, size_t bufferSize) {
+                    ScreenServices& screen, uint8_t* buffer, size_t bufferSize, int* why) {
+    int ignored = 0;
+    if (why == nullptr) why = &ignored;
     // The catalog belongs in the start directory: never write it wherever the run left
     // the drive.
-    if (dos::setCurrentDrive(startDrive) != 0 || dos::changeDirectory(startDirectory.c_str()) != 0)
+    if (dos::setCurrentDrive(startDrive) != 0 || dos::changeDirectory(startDirectory.c_str()) != 0) {
+        *why = dos::lastError();
         return -1;
+    }
     screen.showMessage("", "Saving Data File");
-    if (writeCatalogFile(catalog, true, buffer, bufferSize) != 0) return -1;
+    if (writeCatalogFile(catalog, true, buffer, bufferSize, why) != 0) return -1;
     screen.clearMessageLine();
+    return 0;
+}
+
+int16_t saveCatalogOrAsk(const Catalog& catalog, int startDrive, const std::string& startDirectory,
+                         ScreenServices& screen, uint8_t* buffer, size_t bufferSize) {
+    int why = 0;
+    while (saveCatalog(catalog, startDrive, startDirectory, screen, buffer, bufferSize, &why) != 0) {
+        const std::string reason = startDirectory + (startDirectory.back() == '\\' ? "" : "\\") +
+                                   catalogFileName(catalog.setup, ".DAT") + " Cannot Be Written: " +
+                                   dos::errorText(why);
+        screen.showMessage("", reason.c_str());
+        const int16_t answer = screen.hardwareErrorBox("Unable To Save Data File");
+        screen.clearMessageLine();
+        if (answer != 0) return -1;
+    }
     return 0;
 }
 

@@ -34,9 +34,16 @@ int16_t loadCatalog(Catalog& catalog, int16_t filesOverride, int16_t dirsOverrid
 // Writes the whole catalog to <catalogName>.DAT in the start directory (made current
 // first), as writeCatalogFile does, replacing the old file. 0, or -1 when it could not
 // be written (the old file stays) or the start directory cannot be made current again
-// (nothing is written).
+// (nothing is written); *why, when given, then receives the DOS error of the step that
+// failed.
 int16_t saveCatalog(const Catalog& catalog, int startDrive, const std::string& startDirectory,
-                    ScreenServices& screen, uint8_t* buffer, size_t bufferSize);
+                    ScreenServices& screen, uint8_t* buffer, size_t bufferSize, int* why = nullptr);
+
+// Saves as saveCatalog does until it succeeds or the user gives up: after a failure the
+// message line says why and the hardware error box "Unable To Save Data File" offers
+// Enter to try again and Escape to give up. 0 saved, -1 given up (the old file stays).
+int16_t saveCatalogOrAsk(const Catalog& catalog, int startDrive, const std::string& startDirectory,
+                         ScreenServices& screen, uint8_t* buffer, size_t bufferSize);
 
 // writeCatalogFile's result when it must not replace a catalog file and one is there.
 constexpr int16_t CatalogFileExists = -2;
@@ -47,8 +54,10 @@ constexpr int16_t CatalogFileExists = -2;
 // old or the new catalog whole. With replace false an existing <catalogName>.DAT is
 // never replaced, not even one that appears while the file is written. 0; -1 when it
 // could not be written (no temporary file is left; an old catalog file stays as it
-// was); CatalogFileExists when replace is false and the file is there.
-int16_t writeCatalogFile(const Catalog& catalog, bool replace, uint8_t* buffer, size_t bufferSize);
+// was); CatalogFileExists when replace is false and the file is there. *why, when given,
+// receives the DOS error of the step that failed.
+int16_t writeCatalogFile(const Catalog& catalog, bool replace, uint8_t* buffer, size_t bufferSize,
+                         int* why = nullptr);
 
 // Offers to copy <catalogName>.DAT to the root of the master disk in the destination
 // drive; Escape skips it. Every failure shows its message and ends only the copy.

@@ -310,9 +310,11 @@ int16_t updateDisk(Run& run, int16_t disk) {
     if (removeStrayFiles(run, disk) != GoOn || removeDeletedBlocks(run, disk) != GoOn ||
         writeBlocks(run, disk) != GoOn)
         return EndRun;
+    // Given up, the run goes on: the catalog is saved again after the next disk and at
+    // the end of the program.
     if (run.setup.saveAfterEachDisk)
-        catalog::saveCatalog(run.work.catalog, run.work.startDrive, run.work.startDirectory, run.screen,
-                             run.work.sourceBuffer, run.work.bufferSize);
+        catalog::saveCatalogOrAsk(run.work.catalog, run.work.startDrive, run.work.startDirectory, run.screen,
+                                  run.work.sourceBuffer, run.work.bufferSize);
     return GoOn;
 }
 

@@ -61,8 +61,11 @@ int main(int argc, char** argv) {
     const shell::MenuOperations operations = shell::programOperations(program);
     while (shell::runMenuBar(operations) != 0) {
     }
-    catalog::saveCatalog(catalog, shell::startDrive(), shell::startDirectory(), screen, second,
-                         shell::TransferBufferSize);
+    // A catalog that could not be saved is never dropped in silence: given up, the
+    // program ends with 1 and copies nothing to the master disk.
+    if (catalog::saveCatalogOrAsk(catalog, shell::startDrive(), shell::startDirectory(), screen, second,
+                                  shell::TransferBufferSize) != 0)
+        shell::exitProgram(1);
     catalog::copyCatalogToMaster(catalog, screen, first, shell::TransferBufferSize);
     shell::exitProgram(0);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The catalog file end to end: a first run that ends with Exit writes the empty catalog;
 # the next start keeps a .BAK copy; a catalog cut short or holding a row whose directory
-# does not exist is refused with a box and exit code 0, and .BAK keeps the good copy.
+# does not exist is refused with a box and exit code 0, and .BAK keeps the good copy; a
+# catalog that cannot be saved is never dropped in silence.
 . "$(dirname "$0")/harness.sh"
 mkdir -p "$tmp/work"
 # Runs tarnwick in the work folder (drive D:, where the catalog file lives) to Exit.
@@ -48,4 +49,20 @@ bad+=010000000000                                       # one row, nextSerial 0
 bad+=05412e54585400000100050000000000ffffff030000000000  # A.TXT, dirIndex 5
 bytes "${bad//./}" > "$tmp/work/TARNWICK.DAT"
 refused "row of a missing directory" "A File Refers To A Directory That Does Not Exist"
+# A catalog file that cannot be written: Exit says so and offers to try again; given up,
+# the program ends with 1 and the file is as it was.
+cp "$tmp/good" "$tmp/work/TARNWICK.DAT"
+chmod a-w "$tmp/work/TARNWICK.DAT"
+start_tarnwick "$tmp/work"
+wait_for "Press <F1> At Any Time To View On-Disk Manual"
+keys M-x
+wait_for "Unable To Save Data File"
+screen | grep -qF "TARNWICK.DAT Cannot Be Written: Access Denied" || fail "the reason of the failed save is not shown"
+keys_unseen Enter   # the box comes back as it was
+wait_for "Unable To Save Data File"
+answer_box Escape
+for i in $(seq 50); do [ -e "$tmp/code" ] && break; sleep 0.1; done
+[ "$(cat "$tmp/code" 2>/dev/null)" = "exit=1" ] || fail "a catalog that was not saved ended with $(cat "$tmp/code" 2>/dev/null)"
+cmp -s "$tmp/work/TARNWICK.DAT" "$tmp/good" || fail "the read-only catalog changed"
+screen | grep -qF "Please Insert Master Disk" && fail "the master copy was offered after a failed save"
 echo "catalog: all checks passed"

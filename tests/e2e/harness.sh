@@ -129,14 +129,20 @@ bytes_read() {
 }
 
 # Presses keys that change nothing on the screen, and waits until tarnwick has read them
-# (5 s at most). It first waits until tarnwick reads nothing else (is waiting for a key).
+# (5 s at most). It first waits until tarnwick has read nothing for half a second (it
+# waits for a key: a box's beep pauses for a quarter of a second before that).
 keys_unseen() {
-    local before i
+    local before i still=0
     before=$(bytes_read)
-    for i in $(seq 50); do
+    for i in $(seq 100); do
         sleep 0.1
-        [ "$(bytes_read)" = "$before" ] && break
-        before=$(bytes_read)
+        if [ "$(bytes_read)" = "$before" ]; then
+            still=$((still + 1))
+            [ "$still" -ge 5 ] && break
+        else
+            still=0
+            before=$(bytes_read)
+        fi
     done
     keys "$@"
     for i in $(seq 50); do
