@@ -445,8 +445,10 @@ struct CodeWriter {
     }
 
     // Writes the records [record, end).
-    void write(const Dictionary& dict, const uint32_t* record, const uint32_t* end) {
-        CodeWriter local = *this;  // a copy whose address is never taken stays in registers
+    void write(const Dictionary dict, const uint32_t* record, const uint32_t* end) {
+        // Copies whose address is never taken stay in registers: the bytes stored through
+        // the output pointer could otherwise be the dictionary's pointers or this writer.
+        CodeWriter local = *this;
         for (; record != end; record += 2) {
             local.add(dict, record[0], record[1]);
         }
