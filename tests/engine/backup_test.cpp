@@ -57,8 +57,10 @@ TEST_F(Backup, AFirstBackupSpansBlankDisksAndGivesTheTreeBack) {
     put("DOCS/OLD.BAK", textBytes(1000));
     put("UTIL/TOOL.EXE", randomBytes(1600 * 1024, 4));  // larger than a disk
     put("UTIL/SUB/DEEP.TXT", textBytes(700 * 1024, 5));
+    put("UTIL/WHOLE.DAT", textBytes(600 * 1024, 6));  // whole blocks: its last K is empty
     log();
     ASSERT_EQ(backup(), 0);
+    EXPECT_EQ(statesOf("C:\\UTIL\\WHOLE.DAT").size(), 3u);
     EXPECT_GE(cat.disks.diskCount, 4);
     std::vector<int> numbers(static_cast<size_t>(cat.disks.diskCount));
     std::iota(numbers.begin(), numbers.end(), 1);
