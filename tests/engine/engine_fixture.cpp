@@ -16,6 +16,8 @@
 #include "media/disklayout.h"
 #include "platform/dos.h"
 #include "platform/shelf.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/window.h"
 
 namespace engine_test {
 namespace {
@@ -313,6 +315,30 @@ std::map<std::string, Bytes> EngineTest::selectedSourceFiles() const {
         selected[upper(fs::relative(it->path(), c).string())] = readHost(it->path());
     }
     return selected;
+}
+
+void EngineScreenTest::SetUp() {
+    EngineTest::SetUp();
+    ui::setTerminal(&term);
+    ui::resetWindows();
+    ui::resetKeys();
+}
+
+void EngineScreenTest::TearDown() {
+    EXPECT_EQ(term.exhaustedReads(), 0) << "the key script ran out";
+    ui::setHotKey(ui::KeyF9, nullptr);
+    ui::setTerminal(nullptr);
+    EngineTest::TearDown();
+}
+
+void EngineScreenTest::backUpSixFiles() {
+    for (char name = 'A'; name <= 'F'; ++name)
+        put(std::string(1, name) + ".BIN", randomBytes(290 * 1024, static_cast<unsigned>(name)));
+    log();
+    ASSERT_EQ(backup(), 0);
+    ASSERT_EQ(cat.disks.diskCount, 3);
+    screen.boxes.clear();
+    screen.messages.clear();
 }
 
 }  // namespace engine_test

@@ -25,30 +25,8 @@ using catalog::ToAdd;
 using catalog::ToDelete;
 using test_support::Box;
 
-class Maintenance : public EngineTest {
+class Maintenance : public EngineScreenTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        ui::setTerminal(&term);
-        ui::resetWindows();
-        ui::resetKeys();
-    }
-    void TearDown() override {
-        EXPECT_EQ(term.exhaustedReads(), 0) << "the key script ran out";
-        ui::setHotKey(ui::KeyF9, nullptr);
-        ui::setTerminal(nullptr);
-        EngineTest::TearDown();
-    }
-    // Six files of 290K, two to a 720K disk: three disks.
-    void backUpThreeDisks() {
-        for (char name = 'A'; name <= 'F'; ++name)
-            put(std::string(1, name) + ".BIN", randomBytes(290 * 1024, static_cast<unsigned>(name)));
-        log();
-        ASSERT_EQ(backup(), 0);
-        ASSERT_EQ(cat.disks.diskCount, 3);
-        screen.boxes.clear();
-        screen.messages.clear();
-    }
     fs::path blockOf(const std::string& path) {
         const int16_t row = firstRow(path);
         return shelf / diskName(cat.files.diskIndex[row] + 1) / std::to_string(cat.files.diskSubdir[row]) /
@@ -56,8 +34,6 @@ protected:
     }
     int16_t check() { return engine::checkBackupDisk(work_); }
     std::string lastPrompt() const { return screen.texts(Box::Prompt).back(); }
-
-    ui::HeadlessTerminal term;
 };
 
 TEST_F(Maintenance, DiskUsageEstimatesEachSize) {
@@ -91,7 +67,7 @@ TEST_F(Maintenance, DiskUsageEstimatesEachSize) {
 // data was damaged are found and corrected; the blocks marked for deletion go without
 // counting; the next backup run writes the two blocks again.
 TEST_F(Maintenance, CheckDiskCorrectsWhatIsWrongOnTheDisk) {
-    backUpThreeDisks();
+    backUpSixFiles();
     const fs::path disk = shelf / diskName(1);
     for (const char* stray : {"0/999", "0/17.OLD", "1/0017", "1/NOTES"}) std::ofstream(disk / stray) << "stray";
     dos::floppyInvalidate(DriveA);
@@ -117,7 +93,7 @@ TEST_F(Maintenance, CheckDiskCorrectsWhatIsWrongOnTheDisk) {
 }
 
 TEST_F(Maintenance, CheckDiskRemovesBlocksMarkedForDeletionWithoutCountingThem) {
-    backUpThreeDisks();
+    backUpSixFiles();
     catalog::tagFileForDeletion(cat.files, firstRow("C:\\A.BIN"));
     const fs::path block = blockOf("C:\\A.BIN");
     insertDisk(1);
@@ -129,7 +105,7 @@ TEST_F(Maintenance, CheckDiskRemovesBlocksMarkedForDeletionWithoutCountingThem) 
 }
 
 TEST_F(Maintenance, CheckDiskRefusesADiskOfNoSetAndEndsOnAnAbortedDeviceError) {
-    backUpThreeDisks();
+    backUpSixFiles();
     std::string blank;
     ASSERT_EQ(dos::shelfNew(DriveA, 720, &blank), 0);
     EXPECT_EQ(check(), -1);
@@ -155,7 +131,7 @@ TEST_F(Maintenance, CheckDiskRefusesADiskOfNoSetAndEndsOnAnAbortedDeviceError) {
 }
 
 TEST_F(Maintenance, ADiskMarkedForRefreshStaysMarkedAfterACheck) {
-    backUpThreeDisks();
+    backUpSixFiles();
     engine::markDiskRefreshed(cat, screen, 0);
     insertDisk(1);
     ASSERT_EQ(check(), 0);
@@ -165,7 +141,7 @@ TEST_F(Maintenance, ADiskMarkedForRefreshStaysMarkedAfterACheck) {
 // The disk number typed: blanks, 0 and a number beyond the set are refused; a disk
 // with queries is refused; a good one is marked, and the next run rewrites it whole.
 TEST_F(Maintenance, RefreshDiskTakesAValidNumberOfAQuietDisk) {
-    backUpThreeDisks();
+    backUpSixFiles();
     for (const char* typed : {"", "0", "4"}) {
         term.scriptText(typed);
         term.script({ui::KeyEnter});
@@ -198,7 +174,7 @@ TEST_F(Maintenance, CompactBackupDropsTheLastDiskForTheNextRunToPlace) {
     engine::compactBackup(cat, screen);
     EXPECT_EQ(screen.texts(Box::Error), std::vector<std::string>{"Not Enough Disks In The Backup Set"});
 
-    backUpThreeDisks();
+    backUpSixFiles();
     remove("F.BIN");
     log();
     engine::compactBackup(cat, screen);
@@ -217,7 +193,7 @@ TEST_F(Maintenance, CompactBackupDropsTheLastDiskForTheNextRunToPlace) {
 }
 
 TEST_F(Maintenance, AbandonBackupStartsAFreshSet) {
-    backUpThreeDisks();
+    backUpSixFiles();
     remove("A.BIN");
     log();
     beforeAnswer = [](Box, const std::string&) -> int16_t { return -1; };

@@ -26,20 +26,8 @@ constexpr char FileQuestion[] = "This File Cannot Be Located. This Could Be Baca
 constexpr char DirectoryQuestion[] = "Cannot Locate Any Backed Up Files In This Directory|"
                                      "Use 'Skip' Option To Handle Individually";
 
-class Queries : public EngineTest {
+class Queries : public EngineScreenTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        ui::setTerminal(&term);
-        ui::resetWindows();
-        ui::resetKeys();
-    }
-    void TearDown() override {
-        EXPECT_EQ(term.exhaustedReads(), 0) << "the key script ran out";
-        ui::setHotKey(ui::KeyF9, nullptr);
-        ui::setTerminal(nullptr);
-        EngineTest::TearDown();
-    }
 
     // ONE\X.TXT (one block) and TWO\BIG.BIN (two blocks) vanish; MIXED keeps KEPT.TXT
     // and loses GONE1 and GONE2.
@@ -61,7 +49,6 @@ protected:
     }
 
     engine::QueryMemory memory;
-    ui::HeadlessTerminal term;
 };
 
 TEST_F(Queries, NoQueriesNoWindow) {

@@ -24,28 +24,12 @@ using catalog::Query;
 using catalog::ToRestore;
 using test_support::Box;
 
-class Restore : public EngineTest {
+class Restore : public EngineScreenTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        ui::setTerminal(&term);
-        ui::resetWindows();
-        ui::resetKeys();
-    }
-    void TearDown() override {
-        EXPECT_EQ(term.exhaustedReads(), 0) << "the key script ran out";
-        ui::setTerminal(nullptr);
-        EngineTest::TearDown();
-    }
-
-    // Six files of 290K, two to a 720K disk (A and B on disk 1, C and D on 2, E and F
-    // on 3), backed up, then deleted from the hard disk and logged: six queries.
+    // The six files of backUpSixFiles, then deleted from the hard disk and logged: six
+    // queries.
     void backUpAndLose() {
-        for (char name = 'A'; name <= 'F'; ++name)
-            put(std::string(1, name) + ".BIN", randomBytes(290 * 1024, static_cast<unsigned>(name)));
-        log();
-        ASSERT_EQ(backup(), 0);
-        ASSERT_EQ(cat.disks.diskCount, 3);
+        backUpSixFiles();
         for (char name = 'A'; name <= 'F'; ++name) {
             saved[name] = readBack(std::string(1, name) + ".BIN");
             remove(std::string(1, name) + ".BIN");
@@ -62,7 +46,6 @@ protected:
     int16_t run() { return engine::restoreRun(work_); }
 
     std::map<char, Bytes> saved;
-    ui::HeadlessTerminal term;
 };
 
 TEST_F(Restore, NothingTaggedAsksForNoDisk) {

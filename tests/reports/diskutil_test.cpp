@@ -21,19 +21,11 @@ namespace {
 using catalog::ToAdd;
 using test_support::Box;
 
-class DiskUtil : public EngineTest {
+class DiskUtil : public EngineScreenTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        ui::setTerminal(&term);
-        ui::resetWindows();
-        ui::resetKeys();
+        EngineScreenTest::SetUp();
         ASSERT_EQ(dos::setCurrentDrive(DriveD), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(term.exhaustedReads(), 0) << "the key script ran out";
-        ui::setTerminal(nullptr);
-        EngineTest::TearDown();
     }
     // Writes a file through the DOS layer.
     static void dosFile(const char* path) {
@@ -58,8 +50,6 @@ protected:
     std::string marker(int number) const {
         return media::markerFilePath(DriveA, cat.setup.catalogName.c_str(), static_cast<int16_t>(number - 1));
     }
-
-    ui::HeadlessTerminal term;
 };
 
 // The hidden file keeps its sub-directory: everything else there and in the root goes,
