@@ -13,63 +13,17 @@ mkdir -p "$tmp/work"
 
 # ---- Helpers ----------------------------------------------------------------------------
 
-# Starts tarnwick in the work folder, where its catalog file lives.
-start_backup_program() {
-    rm -f "$tmp/code"
-    keys "clear; cd '$tmp/work' && MORVANTA_DRIVES='$drives' '$build/tarnwick'; echo \"exit=\$?\" > '$tmp/code'" Enter
-}
-
-# Disk numbers of the set and the names of their disks on the shelf.
-declare -A disk_name
-# What the last run asked for, in order: "blank N" and "disk N".
-prompts=()
-
-# Start Backup from the menu bar, answering every prompt until the Backup pull-down is back
-# with Start Backup highlighted: a new blank 720K disk for "Please Insert Blank Disk (No N)",
-# the set's disk N for "Please Insert Disk No N", Enter at the warning about queries when
-# $1 is "queries". Any error box ends the test.
+# Start Backup from the menu bar, answering every prompt (answer_run) until the Backup
+# pull-down is back with Start Backup highlighted. $1 "queries": the warning about
+# unanswered queries must come; "none": it must not.
 run_backup() {
-    local expect_queries=$1 deadline=$((SECONDS + 40)) shown n name asked_queries=no
-    prompts=()
     keys Enter
     wait_for "Answer Queries"
     keys Enter
     wait_gone "Answer Queries"
-    while :; do
-        ((SECONDS < deadline)) || fail "the backup run did not end"
-        shown=$(screen)
-        if grep -qE "E R R O R|HARDWARE ERROR|E X C E P T I O N" <<<"$shown"; then
-            fail "error box during the backup run"
-        elif grep -qF "There Are Still Unanswered Queries" <<<"$shown"; then
-            [ "$expect_queries" = queries ] || fail "warning about queries although there are none"
-            [ "$asked_queries" = no ] || fail "the warning about queries came twice"
-            asked_queries=yes
-            answer_box Enter
-            wait_gone "There Are Still Unanswered Queries"
-        elif n=$(grep -o "Please Insert Blank Disk (No [0-9]*) And Press <ENTER>" <<<"$shown"); then
-            n=${n#*No }; n=${n%%)*}
-            [ -z "${disk_name[$n]:-}" ] || fail "blank disk asked for disk $n, which the set has"
-            name=$(mvdisk A: new 720) || fail "mvdisk new failed"
-            disk_name[$n]=$name
-            prompts+=("blank $n")
-            answer_box Enter
-            wait_gone "Please Insert Blank Disk (No $n) And Press <ENTER>"
-        elif n=$(grep -o "Please Insert Disk No [0-9]* And Press <ENTER>" <<<"$shown"); then
-            n=${n#*No }; n=${n%% *}
-            name=${disk_name[$n]:-}
-            [ -n "$name" ] || fail "asked for disk $n, which the set does not have"
-            mvdisk A: insert "$name" || fail "mvdisk insert $name failed"
-            prompts+=("disk $n")
-            answer_box Enter
-            wait_gone "Please Insert Disk No $n And Press <ENTER>"
-        elif grep -qF "Answer Queries" <<<"$shown"; then
-            break
-        else
-            sleep 0.1
-        fi
-    done
-    [ "$expect_queries" = "$([ $asked_queries = yes ] && echo queries || echo none)" ] ||
-        fail "no warning about the unanswered queries"
+    answer_run
+    [ "$1" = "$([ "$queries_warned" = yes ] && echo queries || echo none)" ] ||
+        fail "the warning about unanswered queries: expected $1, came: $queries_warned"
     [ "$(colours_at " Start Backup")" != "$(colours_at " Answer ")" ] ||
         fail "Start Backup is not highlighted when the run has ended"
 }

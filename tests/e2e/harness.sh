@@ -151,3 +151,129 @@ keys_unseen() {
     done
     fail "tarnwick did not read: $*"
 }
+
+# ---- Backup and restore runs (the scripts set $drives and make $tmp/work) ----------------
+
+# Starts tarnwick in the work folder, where its catalog file lives, on the drives of
+# $drives, and waits for its first screen.
+start_backup_program() {
+    rm -f "$tmp/code"
+    keys "clear; cd '$tmp/work' && MORVANTA_DRIVES='$drives' '$build/tarnwick'; echo \"exit=\$?\" > '$tmp/code'" Enter
+    wait_for "Press <F1> At Any Time To View On-Disk Manual"
+}
+
+# The background colour where the text begins.
+bg_at() { local c; c=$(colours_at "$1"); echo "${c#* }"; }
+
+# Disk numbers of the set and the names of their disks on the shelf.
+declare -A disk_name
+# What the last run asked for, in order: "blank N" and "disk N".
+prompts=()
+
+# Answers the prompts of a run until the Backup pull-down is back (its item "Restore
+# Directory" shows again): a new blank 720K disk for "Please Insert Blank Disk (No N)",
+# the set's disk N for "Please Insert Disk No N", Enter at the warning about queries.
+# With $1 "wrong disk" the first "Please Insert Disk No N" is answered with another disk of
+# the set, and the red "Incorrect Disk" box that follows with disk N. With $1 "damage" red
+# boxes "Error Restoring File: Will Convert To Query" are counted in $error_boxes and
+# closed with a key. Any other error box ends the test. $queries_warned tells whether the
+# warning about queries came.
+answer_run() {
+    local mode=${1:-} deadline=$((SECONDS + 40)) shown n name wrong=
+    prompts=()
+    error_boxes=0
+    queries_warned=no
+    while :; do
+        ((SECONDS < deadline)) || fail "the run did not end"
+        shown=$(screen)
+        if grep -qF "Error Restoring File: Will Convert To Query" <<<"$shown"; then
+            [ "$mode" = damage ] || fail "error box while restoring"
+            grep -qF "E R R O R" <<<"$shown" || fail "the restore error is not in an error box"
+            [ "$(bg_at "Error Restoring File")" = 41 ] || fail "the restore error box is not red: $(colours_at "Error Restoring File")"
+            error_boxes=$((error_boxes + 1))
+            answer_box Space
+            wait_gone "Error Restoring File: Will Convert To Query"
+        elif [ -n "$wrong" ] && grep -qF "Incorrect Disk" <<<"$shown"; then
+            grep -qF "HARDWARE ERROR" <<<"$shown" || fail "Incorrect Disk is not in a hardware error box"
+            [ "$(bg_at "Incorrect Disk")" = 41 ] || fail "the Incorrect Disk box is not red: $(colours_at "Incorrect Disk")"
+            mvdisk A: insert "${disk_name[$wrong]}" || fail "mvdisk insert failed"
+            prompts+=("incorrect")
+            wrong=
+            mode=
+            answer_box Enter
+            wait_gone "Incorrect Disk"
+        elif grep -qE "E R R O R|HARDWARE ERROR|E X C E P T I O N" <<<"$shown"; then
+            fail "error box during the run"
+        elif grep -qF "There Are Still Unanswered Queries" <<<"$shown"; then
+            [ "$queries_warned" = no ] || fail "the warning about queries came twice"
+            queries_warned=yes
+            answer_box Enter
+            wait_gone "There Are Still Unanswered Queries"
+        elif n=$(grep -o "Please Insert Blank Disk (No [0-9]*) And Press <ENTER>" <<<"$shown"); then
+            n=${n#*No }; n=${n%%)*}
+            [ -z "${disk_name[$n]:-}" ] || fail "blank disk asked for disk $n, which the set has"
+            name=$(mvdisk A: new 720) || fail "mvdisk new failed"
+            disk_name[$n]=$name
+            prompts+=("blank $n")
+            answer_box Enter
+            wait_gone "Please Insert Blank Disk (No $n) And Press <ENTER>"
+        elif n=$(grep -o "Please Insert Disk No [0-9]* And Press <ENTER>" <<<"$shown"); then
+            n=${n#*No }; n=${n%% *}
+            name=${disk_name[$n]:-}
+            [ -n "$name" ] || fail "asked for disk $n, which the set does not have"
+            [ "$(bg_at "Please Insert Disk No $n")" = 46 ] || fail "the disk prompt is not cyan: $(colours_at "Please Insert Disk No $n")"
+            if [ "$mode" = "wrong disk" ]; then
+                wrong=$n
+                name=${disk_name[$((n % total + 1))]}
+            fi
+            mvdisk A: insert "$name" || fail "mvdisk insert $name failed"
+            prompts+=("disk $n")
+            answer_box Enter
+            wait_gone "Please Insert Disk No $n And Press <ENTER>"
+        elif grep -qF "Restore Directory" <<<"$shown"; then
+            break
+        else
+            sleep 0.1
+        fi
+    done
+}
+
+# The items of the Backup pull-down, in order.
+items=("Start Backup" "Answer Queries" "Restore Tagged" "Restore Queries" "Restore All" "Restore Directory")
+# The index of the highlighted item of the open pull-down: the one whose colours are not
+# those of the others.
+highlighted() {
+    local i c
+    declare -A seen
+    local -a colour
+    for i in "${!items[@]}"; do
+        c=$(colours_at " ${items[i]}")
+        colour[i]=$c
+        seen[$c]=$((${seen[$c]:-0} + 1))
+    done
+    for i in "${!items[@]}"; do
+        [ "${seen[${colour[i]}]}" = 1 ] && { echo "$i"; return; }
+    done
+    echo -1
+}
+# Runs the item $1 of the Backup pull-down, opening it from the menu bar when it is not
+# open, and waits for the pull-down to go.
+run_item() {
+    local want i from at
+    for i in "${!items[@]}"; do [ "${items[i]}" = "$1" ] && want=$i; done
+    if ! screen | grep -qF "Restore Directory"; then
+        keys Enter
+        wait_for "Restore Directory"
+    fi
+    for i in $(seq 30); do
+        at=$(highlighted)
+        [ "$at" = "$want" ] && break
+        if ((at >= 0)) && [ "$at" != "${from:-}" ]; then
+            from=$at
+            if ((at < want)); then keys Down; else keys Up; fi
+        fi
+        sleep 0.1
+    done
+    [ "$(highlighted)" = "$want" ] || fail "could not highlight $1 (highlighted: $(highlighted))"
+    keys Enter
+}
