@@ -1,6 +1,6 @@
 # deps.sh - sourced by the set-up scripts: makes sure the Debian packages the build
 # needs are present, installing the missing ones when run as root.
-morvanta_packages="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
+morvanta_packages="build-essential cmake ninja-build pkg-config libgtest-dev
   libncurses-dev tmux clang libclang-rt-14-dev ncompress groff-base python3"
 
 ensure_packages() {
