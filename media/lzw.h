@@ -91,10 +91,11 @@ struct LzwState;
 // What every call of the codec works in. The storage is allocated at the first call
 // that needs it (about 1.2 MiB for compressing, 2.1 MiB for expanding) and kept for the
 // following calls; nothing of one call's state carries over to the next. One call at a
-// time. Movable (a codec moved from allocates anew at its next call), not copyable.
+// time.
 struct LzwCodec {
-    LzwCodec();
-    ~LzwCodec();
+    LzwCodec();   // allocates nothing
+    ~LzwCodec();  // frees the storage
+    // Takes other's storage; other is left as a new codec.
     LzwCodec(LzwCodec&& other) noexcept;
     LzwCodec& operator=(LzwCodec&& other) noexcept;
     LzwCodec(const LzwCodec&) = delete;
