@@ -6,6 +6,7 @@
 #include "catalog/filetable.h"
 #include "catalog/setup.h"
 #include "media/disktable.h"
+#include "platform/dos.h"
 
 namespace catalog {
 
@@ -21,6 +22,11 @@ struct Catalog {
 inline void installScreen(Catalog& catalog, ScreenServices* screen) {
     catalog.dirs.screen = screen;
     catalog.files.screen = screen;
+}
+
+// The full DOS path of the file a row belongs to.
+inline std::string rowPath(const Catalog& catalog, int16_t row) {
+    return dos::childPath(directoryPath(catalog.dirs, rowDirIndex(catalog.files, row)), rowName(catalog.files, row));
 }
 
 }  // namespace catalog

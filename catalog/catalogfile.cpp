@@ -155,9 +155,8 @@ int16_t saveCatalogOrAsk(const Catalog& catalog, int startDrive, const std::stri
                          ScreenServices& screen, uint8_t* buffer, size_t bufferSize) {
     int why = 0;
     while (saveCatalog(catalog, startDrive, startDirectory, screen, buffer, bufferSize, &why) != 0) {
-        const std::string reason = startDirectory + (startDirectory.back() == '\\' ? "" : "\\") +
-                                   catalogFileName(catalog.setup, ".DAT") + " Cannot Be Written: " +
-                                   dos::errorText(why);
+        const std::string reason = dos::childPath(startDirectory, catalogFileName(catalog.setup, ".DAT")) +
+                                   " Cannot Be Written: " + dos::errorText(why);
         screen.showMessage("", reason.c_str());
         const int16_t answer = screen.hardwareErrorBox("Unable To Save Data File");
         screen.clearMessageLine();

@@ -11,10 +11,10 @@
 #include "catalog/catalogfile.h"
 #include "catalog/tagging.h"
 #include "engine/newdisk.h"
+#include "engine/diskfiles.h"
 #include "engine/progress.h"
 #include "media/disklayout.h"
 #include "platform/dos.h"
-#include "platform/ui/keys.h"
 
 namespace engine {
 namespace {
@@ -88,15 +88,6 @@ bool roomFor(const Run& run, int16_t row, const std::string& blockPath) {
     return freeK >= static_cast<uint64_t>(catalog::rowBlockSizeK(run.files, row)) + 2;
 }
 
-// The full path of the file a row belongs to.
-std::string sourcePath(const Run& run, int16_t row) {
-    std::string path = catalog::directoryPath(run.work.catalog.dirs, catalog::rowDirIndex(run.files, row));
-    if (path.empty() || path.back() != '\\') path += '\\';
-    return path += catalog::rowName(run.files, row);
-}
-
-// Escape waiting: the run ends. Other keys are dropped.
-bool escapePressed(Run& run) { return run.screen.pollKey() == ui::KeyEscape; }
 
 // Gives up a block for the rest of the run: it stays to be added for the next one.
 void leaveOut(Run& run, int16_t row, const std::string& path) {
@@ -165,27 +156,8 @@ int16_t removeStrayFiles(Run& run, int16_t disk) {
              found = dos::findNext(&entry)) {
             if (named.count({subdir, media::serialOfBlockName(entry.name)}) == 0) strays.push_back(folder + entry.name);
         }
-        for (const std::string& path : strays) {
-            run.screen.setHardwareAbort(0);
-            if (dos::removeFile(path.c_str()) != 0 && run.screen.hardwareAbort() != 0) return EndRun;
-        }
-    }
-    return GoOn;
-}
-
-// Removes the block files of the disk's blocks marked for deletion.
-int16_t removeDeletedBlocks(Run& run, int16_t disk) {
-    for (int16_t row; (row = catalog::findBlockOnDisk(run.files, disk, ToDelete)) >= 0;) {
-        run.screen.showMessage("", "Removing Files From The Backup That Are No Longer Required");
-        run.screen.showCentredLine(14, WorkAttr, "Deleting Old Files");
-        if (escapePressed(run)) return EndRun;
-        const int16_t subdir = catalog::rowDiskSubdir(run.files, row);
-        const std::string path = media::blockFilePath(run.drive, subdir, catalog::rowBlockSerial(run.files, row));
-        run.screen.setHardwareAbort(0);
-        if (dos::removeFile(path.c_str()) != 0 && run.screen.hardwareAbort() != 0) return EndRun;
-        media::releaseSubdirSlot(run.disks, disk, subdir);
-        catalog::killBlock(run.files, row);
-        run.screen.refreshStatusPanel();
+        for (const std::string& path : strays)
+            if (removeFromDisk(run.screen, path) != 0) return EndRun;
     }
     return GoOn;
 }
@@ -209,9 +181,9 @@ void passOn(Run& run, int16_t row) {
 // When no sub-directory has room, *noSubdir is set and every block new to the disk
 // follows.
 int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* noSubdir) {
-    if (escapePressed(run)) return EndRun;
+    if (escapePressed(run.screen)) return EndRun;
     catalog::FileTable& files = run.files;
-    const std::string source = sourcePath(run, row);
+    const std::string source = catalog::rowPath(run.work.catalog, row);
     run.screen.showCentredLine(14, WorkAttr, std::string(74, ' ').c_str());
     run.screen.showCentredLine(14, WorkAttr, source.c_str());
 
@@ -307,7 +279,7 @@ int16_t updateDisk(Run& run, int16_t disk) {
     if (nextToWrite(run, disk) < 0 && catalog::countBlocksOnDisk(run.files, disk, ToDelete) == 0) return GoOn;
     if (insertDisk(run, disk, isNew) != GoOn) return EndRun;
     run.screen.allowDiskChange(false);
-    if (removeStrayFiles(run, disk) != GoOn || removeDeletedBlocks(run, disk) != GoOn ||
+    if (removeStrayFiles(run, disk) != GoOn || removeDeletedBlocks(run.work.catalog, run.screen, run.drive, disk) != 0 ||
         writeBlocks(run, disk) != GoOn)
         return EndRun;
     // Given up, the run goes on: the catalog is saved again after the next disk and at

@@ -42,18 +42,6 @@ private:
     std::array<std::optional<std::string>, DriveLetters> saved_;
 };
 
-// The child's full path: the directory's path, a backslash unless it ends in one, the
-// name.
-std::string childPath(const std::string& path, const char* name) {
-    std::string child = path;
-    if (child.empty() || child.back() != '\\') child += '\\';
-    return child += name;
-}
-
-bool isDotEntry(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 // Records one listed file the specifications select.
 void recordFile(LogPass& pass, const std::string& path, int16_t dirIndex, const dos::FindData& entry) {
     catalog::Catalog& cat = pass.catalog;
@@ -63,7 +51,7 @@ void recordFile(LogPass& pass, const std::string& path, int16_t dirIndex, const 
                                   entry.stamp.time, entry.stamp.date) == -1) {
         // Too large for the table: what it holds of the file stays as it is, seen.
         catalog::markFileSeen(cat.files, entry.name, dirIndex);
-        if (pass.firstTooLarge.empty()) pass.firstTooLarge = childPath(path, entry.name);
+        if (pass.firstTooLarge.empty()) pass.firstTooLarge = dos::childPath(path, entry.name);
     }
 }
 
@@ -139,8 +127,8 @@ int16_t logDirectoryTree(LogPass& pass, const std::string& path) {
     if (found != 0) return -1;
     while (found == 0) {
         if (entry.attributes & dos::AttrDirectory) {
-            if (!isDotEntry(entry.name)) {
-                const std::string child = childPath(path, entry.name);
+            if (!dos::isDotEntry(entry.name)) {
+                const std::string child = dos::childPath(path, entry.name);
                 if (!dos::isOtherDriveFolder(child.c_str())) {
                     logDirectoryTree(pass, child);
                     dos::changeDirectory(path.c_str());

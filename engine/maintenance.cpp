@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalog/tagging.h"
+#include "engine/diskfiles.h"
 #include "media/blockfile.h"
 #include "media/disklayout.h"
 #include "platform/dos.h"
@@ -62,32 +63,6 @@ struct Check {
     int16_t errors = 0;
 };
 
-// Escape waiting: the check ends.
-bool escapePressed(Check& check) { return check.screen.pollKey() == ui::KeyEscape; }
-
-// Deletes a file of the disk; EndCheck when a device error was answered with Escape.
-int16_t removeFromDisk(Check& check, const std::string& path) {
-    check.screen.setHardwareAbort(0);
-    return dos::removeFile(path.c_str()) != 0 && check.screen.hardwareAbort() != 0 ? EndCheck : GoOn;
-}
-
-// Phase 1: the blocks marked for deletion leave the disk and the catalog.
-int16_t removeDeletedBlocks(Check& check) {
-    for (int16_t row; (row = catalog::findBlockOnDisk(check.files, check.disk, ToDelete)) >= 0;) {
-        check.screen.showMessage("", "Removing Files From The Backup That Are No Longer Required");
-        check.screen.showCentredLine(14, WorkAttr, "Deleting Old Files");
-        if (escapePressed(check)) return EndCheck;
-        const int16_t subdir = catalog::rowDiskSubdir(check.files, row);
-        if (removeFromDisk(check, media::blockFilePath(check.drive, subdir, catalog::rowBlockSerial(check.files, row))) !=
-            GoOn)
-            return EndCheck;
-        media::releaseSubdirSlot(check.work.catalog.disks, check.disk, subdir);
-        catalog::killBlock(check.files, row);
-        check.screen.refreshStatusPanel();
-    }
-    return GoOn;
-}
-
 // Phase 2: a file of a numbered sub-directory stays only when its name is exactly the
 // serial of a live row of the disk placed in that sub-directory (or in none yet); every
 // other file goes and counts as an error.
@@ -104,15 +79,15 @@ int16_t removeForeignFiles(Check& check) {
             unplaced.insert(check.files.blockSerial[i]);
     }
     for (int subdir = 0; subdir < media::MaxSubdirs; ++subdir) {
-        if (escapePressed(check)) return EndCheck;
+        if (escapePressed(check.screen)) return EndCheck;
         const std::string folder = media::driveRoot(check.drive) + std::to_string(subdir) + "\\";
         dos::FindData entry;
         for (int found = dos::findFirst((folder + "*.*").c_str(), dos::AttrNormal, &entry); found == 0;
              found = dos::findNext(&entry)) {
-            if (escapePressed(check)) return EndCheck;
+            if (escapePressed(check.screen)) return EndCheck;
             const int32_t serial = media::serialOfBlockName(entry.name);
             if (serial >= 0 && (placed.count({subdir, serial}) != 0 || unplaced.count(serial) != 0)) continue;
-            if (removeFromDisk(check, folder + entry.name) != GoOn) return EndCheck;
+            if (removeFromDisk(check.screen, folder + entry.name) != 0) return EndCheck;
             ++check.errors;
         }
     }
@@ -126,27 +101,22 @@ int16_t checkBlocks(Check& check) {
     check.screen.showMessage("", "Checking Files On Backup Disk Against Data File Entries");
     catalog::FileTable& files = check.files;
     for (int16_t row = -1; (row = catalog::nextBackedUpOnDisk(files, check.disk, row)) >= 0;) {
-        if (escapePressed(check)) return EndCheck;
-        std::string path = catalog::directoryPath(check.work.catalog.dirs, catalog::rowDirIndex(files, row));
-        if (path.empty() || path.back() != '\\') path += '\\';
-        path += catalog::rowName(files, row);
+        if (escapePressed(check.screen)) return EndCheck;
         check.screen.showCentredLine(14, WorkAttr, std::string(74, ' ').c_str());
-        check.screen.showCentredLine(14, WorkAttr, path.c_str());
+        check.screen.showCentredLine(14, WorkAttr, catalog::rowPath(check.work.catalog, row).c_str());
         const std::string block =
             media::blockFilePath(check.drive, catalog::rowDiskSubdir(files, row), catalog::rowBlockSerial(files, row));
         const int32_t sizeBytes = int32_t{catalog::rowBlockSizeK(files, row)} * 1024;
         check.screen.setHardwareAbort(0);
-        bool good = media::checkBlockHeader(check.work.io, block.c_str(), catalog::rowFileTime(files, row),
-                                            catalog::rowFileDate(files, row),
-                                            int32_t{catalog::rowBlockOffsetK(files, row)} * 1024, sizeBytes) == 0;
-        if (good) {
-            media::BlockHeader header;
-            int64_t bytes = 0;
-            good = media::verifyBlock(check.work.io, block.c_str(), check.work.sourceBuffer, check.work.bufferSize,
-                                      &header, &bytes) == 0 &&
-                   media::blockDataWhole(bytes, header.blockLength, sizeBytes);
-        }
-        if (good) continue;
+        // One read of the block: its header as the catalog expects it, its data whole.
+        media::BlockHeader header;
+        int64_t bytes = 0;
+        if (media::verifyBlock(check.work.io, block.c_str(), check.work.sourceBuffer, check.work.bufferSize, &header,
+                               &bytes) == 0 &&
+            media::headerMatches(header, catalog::rowFileTime(files, row), catalog::rowFileDate(files, row),
+                                 int32_t{catalog::rowBlockOffsetK(files, row)} * 1024, sizeBytes) &&
+            media::blockDataWhole(bytes, header.blockLength, sizeBytes))
+            continue;
         if (check.screen.hardwareAbort() != 0) return EndCheck;
         catalog::clearBackedUp(files, row);
         catalog::setToAdd(files, row);
@@ -205,12 +175,10 @@ int16_t checkBackupDisk(Workspace& work) {
     screen.showCentredLine(10, WorkAttr, ("Checking Backup Disk No " + std::to_string(disk + 1)).c_str());
     screen.allowDiskChange(false);
     Check check{work, cat.files, screen, drive, disk};
-    const int16_t result = removeDeletedBlocks(check) == GoOn && removeForeignFiles(check) == GoOn &&
-                                   checkBlocks(check) == GoOn
-                               ? GoOn
-                               : EndCheck;
+    const bool checked = removeDeletedBlocks(cat, screen, drive, disk) == 0 && removeForeignFiles(check) == GoOn &&
+                         checkBlocks(check) == GoOn;
     screen.allowDiskChange(true);
-    if (result != GoOn) return -1;
+    if (!checked) return -1;
     // A disk marked for refresh stays marked: it is to be set up afresh.
     if (media::getDiskFree(cat.disks, disk) != -1) media::measureDisk(cat.disks, disk, static_cast<int16_t>(drive));
     screen.refreshStatusPanel();
@@ -225,17 +193,10 @@ void refreshBackupDisk(catalog::Catalog& catalog, catalog::ScreenServices& scree
         screen.errorBox("No Disks To Refresh");
         return;
     }
-    ui::Window w = ui::openCentredWindow(3, 41, ui::Border::Single, WindowAttr, WindowAttr);
-    ui::addShadow(w);
-    ui::windowText(w, 0, 1, WindowAttr, "Enter Backup Disk No To Refresh");
-    std::vector<ui::FormField> fields(1);
-    fields[0].row = 0;
-    fields[0].column = 33;
-    fields[0].picture = "%%%";
-    const int accepted = ui::runForm(w, fields, WorkAttr);
-    ui::closeWindowsTo(w);
-    if (accepted != 0) return;
-    const int16_t number = typedNumber(fields[0].text);
+    std::string typed;
+    if (ui::askOneLine(41, WindowAttr, "Enter Backup Disk No To Refresh", 33, "%%%", "", WorkAttr, &typed) != 0)
+        return;
+    const int16_t number = typedNumber(typed);
     if (number <= 0 || number > catalog.disks.diskCount) {
         screen.errorBox("Invalid Disk No");
         return;

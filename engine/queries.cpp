@@ -51,10 +51,7 @@ void askFiles(catalog::Catalog& cat, catalog::ScreenServices& screen, const ui::
     for (int16_t row = -1; (row = catalog::findNextQuery(cat.files, static_cast<int16_t>(row + 1))) >= 0;) {
         screen.showMessage("This File Cannot Be Located. This Could Be Bacause It Has Been",
                            "Deleted Or The File Specs Have Changed To Exclude It");
-        std::string path = catalog::directoryPath(cat.dirs, catalog::rowDirIndex(cat.files, row));
-        if (path.empty() || path.back() != '\\') path += '\\';
-        path += catalog::rowName(cat.files, row);
-        const int16_t answer = ask(w, "Cannot Find File", path, choices, memory);
+        const int16_t answer = ask(w, "Cannot Find File", catalog::rowPath(cat, row), choices, memory);
         // An answer is for the whole file: a question at a later block (after Skip)
         // must not restore or delete the file without its first blocks.
         const int16_t first = catalog::firstRowOfFile(cat.files, row);

@@ -10,11 +10,11 @@
 #include "catalog/dirpick.h"
 #include "catalog/tagging.h"
 #include "engine/backup.h"
+#include "engine/diskfiles.h"
 #include "engine/progress.h"
 #include "media/disklayout.h"
 #include "platform/dos.h"
 #include "platform/ui/form.h"
-#include "platform/ui/keys.h"
 #include "platform/ui/window.h"
 
 namespace engine {
@@ -50,21 +50,13 @@ struct Run {
 
 std::string diskNumber(int16_t disk) { return std::to_string(disk + 1); }
 
-// The file's path on the hard disk: its directory, a backslash unless the directory
-// ends with one, its name.
-std::string targetPath(const std::string& directory, const char* name) {
-    std::string path = directory;
-    if (path.empty() || path.back() != '\\') path += '\\';
-    return path += name;
-}
-
 // Restores one block of the disk in the drive into its file. EndRun for Escape
 // between blocks or a device error answered with Escape.
 int16_t restoreOneBlock(Run& run, int16_t row) {
-    if (run.screen.pollKey() == ui::KeyEscape) return EndRun;
+    if (escapePressed(run.screen)) return EndRun;
     catalog::FileTable& files = run.files;
     const std::string directory = catalog::directoryPath(run.work.catalog.dirs, catalog::rowDirIndex(files, row));
-    const std::string target = targetPath(directory, catalog::rowName(files, row));
+    const std::string target = dos::childPath(directory, catalog::rowName(files, row));
     const std::string block =
         media::blockFilePath(run.drive, catalog::rowDiskSubdir(files, row), catalog::rowBlockSerial(files, row));
     if (directory != run.lastDirectory) media::makePathDirectories(directory);

@@ -276,11 +276,13 @@ int16_t checkBlockHeader(BlockFileIo&, const char* blockPath, uint16_t fileTime,
     BlockHeader header;
     int16_t read = readBlockHeader(&block, &header);
     dos::streamClose(&block);
-    if (read != 0) return -1;
-    bool matches = header.fileTime == fileTime && header.fileDate == fileDate &&
-                   header.blockOffset == expectedOffset &&
-                   static_cast<int64_t>(expectedSize) - header.blockLength <= 1024;
-    return matches ? 0 : -1;
+    return read == 0 && headerMatches(header, fileTime, fileDate, expectedOffset, expectedSize) ? 0 : -1;
+}
+
+bool headerMatches(const BlockHeader& header, uint16_t fileTime, uint16_t fileDate, int32_t expectedOffset,
+                   int32_t expectedSize) {
+    return header.fileTime == fileTime && header.fileDate == fileDate && header.blockOffset == expectedOffset &&
+           static_cast<int64_t>(expectedSize) - header.blockLength <= 1024;
 }
 
 const char* readBlockName(const char* blockPath) {

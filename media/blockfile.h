@@ -137,8 +137,13 @@ void makePathDirectories(const std::string& path);
 // passed over.
 void clearArchiveBit(const char* path);
 
-// 0 when the header of blockPath has the expected time, date and offset and
-// expectedSize - blockLength is at most 1024; -1 otherwise or when it cannot be read.
+// Whether a header read is the one expected: the time, date and offset, and
+// expectedSize - blockLength at most 1024.
+bool headerMatches(const BlockHeader& header, uint16_t fileTime, uint16_t fileDate, int32_t expectedOffset,
+                   int32_t expectedSize);
+
+// 0 when the header of blockPath matches (headerMatches); -1 otherwise or when it
+// cannot be read.
 int16_t checkBlockHeader(BlockFileIo& io, const char* blockPath, uint16_t fileTime,
                          uint16_t fileDate, int32_t expectedOffset, int32_t expectedSize);
 

@@ -142,6 +142,10 @@ int fullPath(const char* path, std::string* full);
 // at its end (not a root alone, no trailing backslash); -1 otherwise.
 int checkStoredPath(const char* path);
 
+// The DOS path of an entry of a directory: the directory, a backslash unless it ends in
+// one (a root), and the name ("C:\" and "X.TXT" give "C:\X.TXT").
+std::string childPath(const std::string& directory, const std::string& name);
+
 // A full DOS path judged by its text alone, whatever the drive table holds: 0 when it
 // is a drive letter, ":\" and one or more names joined by single backslashes, each a
 // valid 8.3 name in any case (no "." or "..", no device name), at most MaxPath
@@ -280,6 +284,11 @@ int findFirst(const char* pattern, uint8_t attributeMask, FindData* data);
 
 // The next entry of the search: 0, or -1 when there is none left.
 int findNext(FindData* data);
+
+// True for the entries "." and ".." that a directory search lists below a root.
+inline bool isDotEntry(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
 
 // ---- Buffered streams --------------------------------------------------------------
 

@@ -178,6 +178,12 @@ int resolvePath(const char* path, bool wildLast, Resolved* out) {
     return 0;
 }
 
+std::string childPath(const std::string& directory, const std::string& name) {
+    std::string child = directory;
+    if (child.empty() || child.back() != '\\') child += '\\';
+    return child += name;
+}
+
 int fullPath(const char* path, std::string* full) {
     DosPath parsed;
     if (parseDosPath(path, false, &parsed) != 0) return -1;

@@ -8,7 +8,6 @@
 #include "platform/dos.h"
 #include "platform/ui/filepick.h"
 #include "platform/ui/form.h"
-#include "platform/ui/window.h"
 
 namespace reports {
 namespace {
@@ -22,25 +21,14 @@ int16_t diskOfSet(const catalog::Catalog& catalog, int drive) {
     return -1;
 }
 
-bool isDotEntry(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 }  // namespace
 
 void inspectDisk(catalog::Catalog& catalog, catalog::ScreenServices& screen) {
-    ui::Window w = ui::openCentredWindow(3, 33, ui::Border::Single, WindowAttr, WindowAttr);
-    ui::addShadow(w);
-    ui::windowText(w, 0, 1, WindowAttr, "Enter Disk Drive To Inspect");
-    std::vector<ui::FormField> fields(1);
-    fields[0].row = 0;
-    fields[0].column = 29;
-    fields[0].picture.assign(1, 'U');  // (assign: GCC 12 warns wrongly on = "U")
-    fields[0].text.assign(1, static_cast<char>('A' + catalog.setup.destDrive));
-    const int accepted = ui::runForm(w, fields, 0x1F);
-    ui::closeWindowsTo(w);
-    if (accepted != 0) return;
-    const char letter = fields[0].text.empty() ? ' ' : fields[0].text[0];
+    std::string typed;
+    if (ui::askOneLine(33, WindowAttr, "Enter Disk Drive To Inspect", 29, std::string(1, 'U'),
+                       std::string(1, static_cast<char>('A' + catalog.setup.destDrive)), 0x1F, &typed) != 0)
+        return;
+    const char letter = typed.empty() ? ' ' : typed[0];
     if (letter < 'A' || letter > 'Z') {
         screen.errorBox("Invalid Disk Drive");
         return;
@@ -89,13 +77,11 @@ int16_t eraseDisk(catalog::Catalog& catalog, catalog::ScreenServices& screen) {
 int16_t eraseTree(const std::string& path) {
     if (dos::changeDirectory(path.c_str()) != 0) return -1;
     deleteAllFiles();
-    std::string pattern = path;
-    if (pattern.back() != '\\') pattern += '\\';
     dos::FindData entry;
-    for (int found = dos::findFirst((pattern + "*.*").c_str(), dos::AttrDirectory, &entry); found == 0;
+    for (int found = dos::findFirst(dos::childPath(path, "*.*").c_str(), dos::AttrDirectory, &entry); found == 0;
          found = dos::findNext(&entry)) {
-        if (!(entry.attributes & dos::AttrDirectory) || isDotEntry(entry.name)) continue;
-        const std::string child = pattern + entry.name;
+        if (!(entry.attributes & dos::AttrDirectory) || dos::isDotEntry(entry.name)) continue;
+        const std::string child = dos::childPath(path, entry.name);
         if (eraseTree(child) != 0 || dos::changeDirectory(path.c_str()) != 0 ||
             dos::removeDirectory(child.c_str()) != 0)
             return -1;

@@ -1,4 +1,4 @@
-// reports.cpp - the file-specification and disk reports and their printing.
+// reports.cpp - the file-specs report and the disk report and their printing.
 #include "reports/reports.h"
 
 #include <cstdio>

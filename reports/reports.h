@@ -1,4 +1,4 @@
-// reports.h - the two printed reports: the file specifications in force, and the backup
+// reports.h - the two printed reports: the file specs in force, and the backup
 // disk set with one line per disk. Both go to the printer device as text (every line end
 // a carriage return and a line feed) and end with a form feed.
 #pragma once
@@ -10,7 +10,7 @@
 
 namespace reports {
 
-// The text of the file-specification report, with "\n" line ends and the closing form
+// The text of the file-specs report, with "\n" line ends and the closing form
 // feed: the heading, then the global list and every non-empty local list.
 std::string specReportText(catalog::Catalog& catalog);
 

@@ -162,4 +162,20 @@ int runForm(const Window& w, std::vector<FormField>& fields, uint8_t fieldAttr,
     return result;
 }
 
+int askOneLine(int columns, uint8_t attr, const char* prompt, int column, const std::string& picture,
+               const std::string& initial, uint8_t fieldAttr, std::string* text) {
+    Window w = openCentredWindow(3, columns, Border::Single, attr, attr);
+    addShadow(w);
+    windowText(w, 0, 1, attr, prompt);
+    std::vector<FormField> fields(1);
+    fields[0].row = 0;
+    fields[0].column = column;
+    fields[0].picture = picture;
+    fields[0].text = initial;
+    const int accepted = runForm(w, fields, fieldAttr);
+    closeWindowsTo(w);
+    if (accepted == 0) *text = fields[0].text;
+    return accepted == 0 ? 0 : -1;
+}
+
 }  // namespace ui

@@ -50,6 +50,13 @@ bool pictureAccepts(const std::string& picture, int pos, uint8_t ch, uint8_t* st
 int runForm(const Window& w, std::vector<FormField>& fields, uint8_t fieldAttr,
             int firstField = 0);
 
+// A question of one line: a window of 3 rows by `columns` centred on the screen (single
+// border and shadow, in attr), the prompt from column 1 and one field at `column` with the
+// picture and the initial text, shown in fieldAttr. 0 and *text the accepted text, or -1
+// after Escape; the window is closed either way.
+int askOneLine(int columns, uint8_t attr, const char* prompt, int column, const std::string& picture,
+               const std::string& initial, uint8_t fieldAttr, std::string* text);
+
 // The refusal sound of forms (default: the terminal bell). The program installs its
 // own beep here.
 void setFormBeep(std::function<void()> beep);
