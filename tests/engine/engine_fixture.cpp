@@ -210,9 +210,7 @@ void EngineTest::checkDisks() {
                 !(files.state[row] & catalog::BackedUp))
                 continue;
             const int16_t subdir = catalog::rowDiskSubdir(files, row);
-            std::string source = catalog::directoryPath(cat.dirs, files.dirIndex[row]);
-            if (source.back() != '\\') source += '\\';
-            source += catalog::rowName(files, row);
+            const std::string source = catalog::rowPath(cat, row);
             SCOPED_TRACE(source + " at " + std::to_string(files.blockOffsetK[row]) + "K");
             ASSERT_GE(subdir, 0);
             ASSERT_LT(subdir, media::MaxSubdirs);
