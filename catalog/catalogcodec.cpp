@@ -224,6 +224,9 @@ DecodeMessage decodeMessage(int16_t result) {
             return {kDamaged, "", "A File Refers To A Sub-Directory That Does Not Exist"};
         case DecodeBadCount: return {kDamaged, "", "A Count In The Data File Is Negative"};
         case DecodeBadCapacity: return {kDamaged, "", "The Table Sizes In The Data File Are Wrong"};
+        case DecodeHostDamaged: return {kDamaged, "", "The Host Record Beside The Data File Is Damaged"};
+        case DecodeHostMismatch:
+            return {kDamaged, "", "The Data File Has Changed Since It Was Saved: Its Checksum Fails"};
         case DecodeTooManyDirectories: return {"Not Enough Memory To Load Directory Data", "", ""};
         case DecodeTooManyRows: return {"Not Enough Memory To Load File Data", "", ""};
         default: return {kDamaged, "", ""};

@@ -26,6 +26,8 @@ constexpr int16_t DecodeBadCount = -11;         // damage: a negative directory 
 constexpr int16_t DecodeBadCapacity = -12;      // damage: negative maxFiles or maxDirectories
 constexpr int16_t DecodeTooManyDirectories = -13;  // more directories than the capacity
 constexpr int16_t DecodeTooManyRows = -14;         // more rows than the capacity
+constexpr int16_t DecodeHostDamaged = -15;   // damage: the host record beside it is damaged
+constexpr int16_t DecodeHostMismatch = -16;  // damage: the bytes are not those its host record names
 
 // The texts a caller shows for a decode result. For the damage codes the title is
 // "Data File Is Damaged" and second names the damage; for the two capacity codes the

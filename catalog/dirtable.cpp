@@ -32,7 +32,9 @@ int16_t findDirectory(const DirectoryTable& table, const std::string& path) {
 int16_t addDirectory(DirectoryTable& table, const std::string& path) {
     const int16_t found = findDirectory(table, path);
     if (found >= 0) return found;
-    if (table.count >= table.capacity) fatalError(table.screen, "Out Of Directory Space");
+    if (table.count >= table.capacity)
+        tableFull(table.screen, "Out Of Directory Space", table.capacity, "Directory", "/D=x",
+                  "Maximum No Of Directories");
     table.paths[table.count] = path;
     clearSpecs(table.localSpecs[table.count]);
     table.needsSort = true;

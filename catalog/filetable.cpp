@@ -69,6 +69,11 @@ void compactDeadRows(FileTable& t) {
     t.count = kept;
 }
 
+// Ends the program: the table is full of live rows.
+[[noreturn]] void fileTableFull(const FileTable& t) {
+    tableFull(t.screen, "Out Of File Space", t.capacity, "File", "/F=x", "Maximum No Of Files");
+}
+
 // Blanks a row: dead, no name, no disk, no flags.
 void clearRow(FileTable& t, int16_t row) {
     t.name[row] = std::array<char, NameBufferSize>{};
@@ -220,8 +225,9 @@ int16_t updateFoundFile(FileTable& t, int16_t r, int16_t sizeK, bool archiveBit,
         int32_t rest = sizeK - off - BlockK;
         int16_t current = i;
         while (rest > 0) {
-            insertRowAt(t, static_cast<int16_t>(current + 1));
-            const int16_t made = static_cast<int16_t>(current + 1);
+            // A full table drops its dead rows first: the rows before move down.
+            const int16_t made = insertRowAt(t, static_cast<int16_t>(current + 1));
+            current = static_cast<int16_t>(made - 1);
             fillNewBlock(t, made, fileName.data(), dir,
                          static_cast<int16_t>(t.blockOffsetK[current] + t.blockSizeK[current]),
                          static_cast<int16_t>(std::min<int32_t>(rest, BlockK)), fileTime,
@@ -262,21 +268,32 @@ int16_t appendRow(FileTable& table) {
         showProgress(table.screen, "Clearing Redundant Data");
         compactDeadRows(table);
         progressDone(table.screen);
-        if (table.count >= table.capacity) fatalError(table.screen, "Out Of File Space");
+        if (table.count >= table.capacity) fileTableFull(table);
     }
     const int16_t row = table.count++;
     clearRow(table, row);
     return row;
 }
 
-void insertRowAt(FileTable& table, int16_t position) {
+int16_t insertRowAt(FileTable& table, int16_t position) {
     invalidateCounters(table);
-    if (table.count >= table.capacity) fatalError(table.screen, "Out Of File Space");
     if (position < 0) position = 0;
     if (position > table.count) position = table.count;
+    if (table.count >= table.capacity) {
+        // Dead rows before the position move it down as they go.
+        int16_t deadBefore = 0;
+        for (int16_t i = 0; i < position; ++i)
+            if (table.blockOffsetK[i] == -1) ++deadBefore;
+        showProgress(table.screen, "Clearing Redundant Data");
+        compactDeadRows(table);
+        progressDone(table.screen);
+        if (table.count >= table.capacity) fileTableFull(table);
+        position = static_cast<int16_t>(position - deadBefore);
+    }
     shiftRows(table, position, table.count, +1);
     ++table.count;
     clearRow(table, position);
+    return position;
 }
 
 void removeRow(FileTable& table, int16_t row) {

@@ -92,9 +92,11 @@ void createFileTable(FileTable& table, int16_t capacity);
 int16_t appendRow(FileTable& table);
 
 // Opens a blank, dead row at position (0..count), moving later rows up by one; the
-// caller fills it. A full table ends the program with "Out Of File Space" (no dead rows are
-// removed here). Counters become stale.
-void insertRowAt(FileTable& table, int16_t position);
+// caller fills it. A full table first removes its dead rows (rows keep their order, so
+// the position moves down by the dead rows before it), showing "Clearing Redundant
+// Data"; still full, the program ends through the exception box ("Out Of File Space").
+// Returns where the new row is. Counters become stale.
+int16_t insertRowAt(FileTable& table, int16_t position);
 
 // Deletes a row, moving later rows down by one. Counters become stale.
 void removeRow(FileTable& table, int16_t row);

@@ -93,4 +93,11 @@ void showProgress(ScreenServices* screen, const char* text);
 void progressDone(ScreenServices* screen);
 [[noreturn]] void fatalError(ScreenServices* screen, const char* message);
 
+// A full table ends the program through the exception box with message, the message
+// line saying how many entries of what the table holds and how to make room:
+// "The File Table Holds 4000 Entries, All In Use" / "Start With /F=x For More, Or Raise
+// Maximum No Of Files In General Setup".
+[[noreturn]] void tableFull(ScreenServices* screen, const char* message, int16_t capacity, const char* what,
+                            const char* switchText, const char* setupField);
+
 }  // namespace catalog

@@ -44,6 +44,7 @@ struct Run {
     std::vector<bool> notHere;   // by row: no room on the disk being written
     std::string firstLeftOut;    // the first left-out file's path
     RunProgress progress;
+    bool nameOnly = false;       // the disk in the drive is known by its marker's name alone
 };
 
 std::string diskNumber(int16_t disk) { return std::to_string(disk + 1); }
@@ -89,11 +90,11 @@ bool roomFor(const Run& run, int16_t row, const std::string& blockPath) {
 }
 
 
-// Gives up a block for the rest of the run: it stays to be added for the next one.
+// Gives up a block for the rest of the run: it stays to be added for the next one. The
+// progress row counts only what was written.
 void leaveOut(Run& run, int16_t row, const std::string& path) {
     run.leftOut[row] = true;
     if (run.firstLeftOut.empty()) run.firstLeftOut = path;
-    run.progress.doneK += run.files.blockSizeK[row];
 }
 
 // The disk's free K once it is in the set, asking for a blank disk while it is not (a
@@ -131,8 +132,11 @@ int16_t insertDisk(Run& run, int16_t disk, bool isNew) {
     }
     run.screen.showCentredLine(10, WorkAttr, ("Updating Backup Disk No " + diskNumber(disk)).c_str());
     for (;;) {
-        const int16_t found = media::identifyDisk(disk, run.drive, run.setup.catalogName.c_str());
-        if (found == 0) break;
+        const int16_t found = media::identifyDisk(run.disks, disk, run.drive, run.setup.catalogName.c_str());
+        if (found >= 0) {
+            run.nameOnly = found == media::DiskKnownByNameOnly;
+            break;
+        }
         if (found == -2 || run.screen.hardwareErrorBox("Incorrect Disk") != 0) return EndRun;
     }
     run.screen.holdDriveMotor();
@@ -279,7 +283,9 @@ int16_t updateDisk(Run& run, int16_t disk) {
     if (nextToWrite(run, disk) < 0 && catalog::countBlocksOnDisk(run.files, disk, ToDelete) == 0) return GoOn;
     if (insertDisk(run, disk, isNew) != GoOn) return EndRun;
     run.screen.allowDiskChange(false);
-    if (removeStrayFiles(run, disk) != GoOn || removeDeletedBlocks(run.work.catalog, run.screen, run.drive, disk) != 0 ||
+    // A disk known by its marker's name alone may be another set's: nothing the catalog
+    // does not name is taken from it.
+    if ((!run.nameOnly && removeStrayFiles(run, disk) != GoOn) || removeDeletedBlocks(run.work.catalog, run.screen, run.drive, disk) != 0 ||
         writeBlocks(run, disk) != GoOn)
         return EndRun;
     // Given up, the run goes on: the catalog is saved again after the next disk and at

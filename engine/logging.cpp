@@ -17,7 +17,10 @@ constexpr int DriveLetters = 26;
 // The drive number a stored path names by its first character (letter - 'A').
 int driveOf(const std::string& path) { return path.empty() ? -1 : path[0] - 'A'; }
 
+// Whether the drive is logged: a source drive that is not the destination drive (the
+// backup disks are never backed up).
 bool isSourceDrive(const catalog::SetupRecord& setup, int drive) {
+    if (drive == setup.destDrive) return false;
     const auto* first = setup.sourceDrives.data();
     const auto* last = first + std::clamp<int16_t>(setup.sourceDriveCount, 0, catalog::MaxSourceDrives);
     return std::find(first, last, drive) != last;
@@ -63,7 +66,7 @@ void relogAllDrives(catalog::Catalog& catalog, catalog::ScreenServices& screen) 
     LogPass pass{catalog, screen, {}};
     const catalog::SetupRecord& setup = catalog.setup;
     for (int16_t i = 0; i < std::clamp<int16_t>(setup.sourceDriveCount, 0, catalog::MaxSourceDrives); ++i)
-        logDrive(pass, setup.sourceDrives[i]);
+        if (isSourceDrive(setup, setup.sourceDrives[i])) logDrive(pass, setup.sourceDrives[i]);
     catalog::dropVanishedFiles(catalog.files);
     if (!pass.firstTooLarge.empty()) {
         screen.showMessage("", pass.firstTooLarge.c_str());

@@ -60,12 +60,15 @@ struct Check {
     catalog::ScreenServices& screen;
     int drive;
     int16_t disk;
+    bool nameOnly;  // the disk is known by its marker's name alone: nothing is removed
     int16_t errors = 0;
+    int16_t leftAlone = 0;  // files no row names, left on a disk known by name only
 };
 
 // Phase 2: a file of a numbered sub-directory stays only when its name is exactly the
 // serial of a live row of the disk placed in that sub-directory (or in none yet); every
-// other file goes and counts as an error.
+// other file goes and counts as an error. On a disk known by its marker's name alone
+// (it may be another set's) such files are only counted.
 int16_t removeForeignFiles(Check& check) {
     check.screen.showMessage("", "Removing Any Files From The Backup Disk That Shouldn't Be There");
     check.screen.showCentredLine(14, WorkAttr, "Checking For Redundant Files");
@@ -87,6 +90,10 @@ int16_t removeForeignFiles(Check& check) {
             if (escapePressed(check.screen)) return EndCheck;
             const int32_t serial = media::serialOfBlockName(entry.name);
             if (serial >= 0 && (placed.count({subdir, serial}) != 0 || unplaced.count(serial) != 0)) continue;
+            if (check.nameOnly) {
+                ++check.leftAlone;
+                continue;
+            }
             if (removeFromDisk(check.screen, folder + entry.name) != 0) return EndCheck;
             ++check.errors;
         }
@@ -166,15 +173,15 @@ int16_t checkBackupDisk(Workspace& work) {
     int16_t disk = 0;
     int16_t found = -1;
     for (; disk < cat.disks.diskCount; ++disk)
-        if ((found = media::identifyDisk(disk, drive, cat.setup.catalogName.c_str())) != -1) break;
+        if ((found = media::identifyDisk(cat.disks, disk, drive, cat.setup.catalogName.c_str())) != -1) break;
     if (found == -2) return -1;
-    if (found != 0) {
+    if (found < 0) {
         screen.errorBox("Not A Backup Disk");
         return -1;
     }
     screen.showCentredLine(10, WorkAttr, ("Checking Backup Disk No " + std::to_string(disk + 1)).c_str());
     screen.allowDiskChange(false);
-    Check check{work, cat.files, screen, drive, disk};
+    Check check{work, cat.files, screen, drive, disk, found == media::DiskKnownByNameOnly};
     const bool checked = removeDeletedBlocks(cat, screen, drive, disk) == 0 && removeForeignFiles(check) == GoOn &&
                          checkBlocks(check) == GoOn;
     screen.allowDiskChange(true);
@@ -183,7 +190,10 @@ int16_t checkBackupDisk(Workspace& work) {
     if (media::getDiskFree(cat.disks, disk) != -1) media::measureDisk(cat.disks, disk, static_cast<int16_t>(drive));
     screen.refreshStatusPanel();
     screen.clearWorkArea();
-    screen.showMessage("", "Use 'Start Backup' Option To Update Disk If Any Errors Were Corrected");
+    const std::string leftAlone =
+        check.leftAlone == 0 ? std::string()
+                             : std::to_string(check.leftAlone) + " Files The Data File Does Not Name Were Left On The Disk";
+    screen.showMessage(leftAlone.c_str(), "Use 'Start Backup' Option To Update Disk If Any Errors Were Corrected");
     screen.promptBox(("Total No Of Errors Corrected: " + std::to_string(check.errors)).c_str(), 0);
     return 0;
 }

@@ -67,6 +67,14 @@ int16_t restoreOneBlock(Run& run, int16_t row) {
     FileRestore& file = run.restored[{catalog::rowDirIndex(files, row), catalog::rowName(files, row)}];
     file.row = row;
     file.target = target;
+    if (target[0] - 'A' == run.drive) {
+        // The backup disks are never written by a restore.
+        run.screen.showMessage("", (target + ": On The Backup Drive, Not Restored").c_str());
+        run.screen.errorBox("Error Restoring File: Will Convert To Query");
+        catalog::restoreFailed(files, row);
+        file.failed = true;
+        return GoOn;
+    }
     run.screen.setHardwareAbort(0);
     // A block of another version than the one already written into the file is not
     // written: the file would mix two versions under one stamp.
@@ -88,13 +96,15 @@ int16_t restoreOneBlock(Run& run, int16_t row) {
     if (restored) {
         catalog::restoreDone(files, row);
         clearArchiveAttribute(run.work.catalog.setup, target.c_str());
-    } else {
-        if (!aborted) run.screen.errorBox("Error Restoring File: Will Convert To Query");
+        run.progress.doneK += catalog::rowBlockSizeK(files, row);
+    } else if (!aborted) {
+        run.screen.errorBox("Error Restoring File: Will Convert To Query");
         catalog::restoreFailed(files, row);
         file.failed = true;
     }
+    // A block whose device error was answered with Escape is not known to be bad: it
+    // stays tagged, and the run ends.
     run.screen.refreshStatusPanel();
-    run.progress.doneK += catalog::rowBlockSizeK(files, row);
     showProgressRow(run.screen, run.progress, "Restored");
     return aborted ? EndRun : GoOn;
 }
@@ -109,8 +119,9 @@ int16_t insertDisk(Run& run, int16_t disk) {
     if (run.screen.promptBox(prompt.c_str(), 1) != 0) return SkipDisk;
     run.screen.holdDriveMotor();
     for (;;) {
-        const int16_t found = media::identifyDisk(disk, run.drive, run.work.catalog.setup.catalogName.c_str());
-        if (found == 0) return GoOn;
+        const int16_t found =
+            media::identifyDisk(run.work.catalog.disks, disk, run.drive, run.work.catalog.setup.catalogName.c_str());
+        if (found >= 0) return GoOn;
         if (found == -2) return EndRun;
         run.screen.showMessage("The Disk Inserted Is Incorrect. Please Replace It With The",
                                "Correct Disk And Press <ENTER> Or Press <ESCAPE> To Abort");

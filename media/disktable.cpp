@@ -39,10 +39,15 @@ void markDiskForRefresh(DiskTable& table, int16_t disk) {
     if (inSet(table, disk)) table.diskFreeK[disk] = -1;
 }
 
-void clearDisks(DiskTable& table) { table.diskCount = 0; }
+void clearDisks(DiskTable& table) {
+    table.diskCount = 0;
+    table.identity.fill(NoIdentity);
+}
 
 void dropLastDisk(DiskTable& table) {
-    if (table.diskCount > 0) --table.diskCount;
+    if (table.diskCount == 0) return;
+    --table.diskCount;
+    table.identity[table.diskCount] = NoIdentity;
 }
 
 int16_t subdirCountFor(int32_t freeK) {

@@ -22,10 +22,16 @@ constexpr int16_t NoSubdir = 40;     // takeSubdirSlot's "no room" (not a sub-di
 constexpr int16_t MinDiskK = 322;    // the least free space of a usable blank disk
 constexpr int16_t LastSubdirSlots = 9999;
 
+// A disk's identity: the random number its marker file carries; NoIdentity when none is
+// known (a disk prepared before disks carried one, or a catalog without its host record).
+using DiskIdentity = uint64_t;
+constexpr DiskIdentity NoIdentity = 0;
+
 struct DiskTable {
     int16_t diskCount = 0;                      // 0..200
     std::array<int16_t, MaxDisks> diskFreeK{};  // K as last measured; -1 refresh
     std::array<std::array<int16_t, MaxSubdirs>, MaxDisks> subdirSlots{};  // room left
+    std::array<DiskIdentity, MaxDisks> identity{};  // kept in the catalog's host record
 };
 
 // The lowest sub-directory (0..39) of the disk with room, after taking one place in
@@ -47,10 +53,10 @@ void setDiskFree(DiskTable& table, int16_t disk, int16_t freeK);
 // -1) when it is below diskCount.
 void markDiskForRefresh(DiskTable& table, int16_t disk);
 
-// Empties the set.
+// Empties the set, forgetting the identities of its disks.
 void clearDisks(DiskTable& table);
 
-// Drops the last disk of the set, if any.
+// Drops the last disk of the set, if any, forgetting its identity.
 void dropLastDisk(DiskTable& table);
 
 // The sub-directory count a blank disk of freeK K gets: 12, 20 or 40, or 0 when it is

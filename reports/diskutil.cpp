@@ -17,7 +17,7 @@ constexpr uint8_t WindowAttr = 0x30;
 // The disk of the set that is in the drive (its index), or -1.
 int16_t diskOfSet(const catalog::Catalog& catalog, int drive) {
     for (int16_t disk = 0; disk < catalog.disks.diskCount; ++disk)
-        if (media::identifyDisk(disk, drive, catalog.setup.catalogName.c_str()) == 0) return disk;
+        if (media::identifyDisk(catalog.disks, disk, drive, catalog.setup.catalogName.c_str()) >= 0) return disk;
     return -1;
 }
 
@@ -68,6 +68,12 @@ int16_t eraseDisk(catalog::Catalog& catalog, catalog::ScreenServices& screen) {
     // Erased only through the drive asked for: a drive change that failed must never
     // leave the current drive to be erased instead.
     if (dos::setCurrentDrive(drive) == 0 && dos::currentDrive() == drive) result = eraseTree(media::driveRoot(drive));
+    // Read-only, hidden and system files are not deleted: an erase that leaves anything
+    // behind (or was given up at a write-protected disk) failed.
+    dos::FindData left;
+    if (result == 0 && dos::findFirst((media::driveRoot(drive) + "*.*").c_str(),
+                                      dos::AttrHidden | dos::AttrSystem | dos::AttrDirectory, &left) != -1)
+        result = -1;
     dos::setCurrentDrive(startDrive);
     if (member >= 0) engine::markDiskRefreshed(catalog, screen, member);
     if (result != 0) screen.errorBox("Disk Erase Failed");

@@ -117,7 +117,7 @@ void exceptionBox(const char* message) {
     closeBox();
     ui::stopConsole();
     printUsage();
-    exitProgram(0);
+    exitProgram(1);
 }
 
 int16_t promptBox(const char* message, int16_t beepFirst) {

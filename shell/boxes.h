@@ -29,7 +29,8 @@ int16_t confirmBox(const char* message);
 int16_t hardwareErrorBox(const char* message);
 
 // Red "E X C E P T I O N" box: beep, wait for a key, put the start-up screen back,
-// write the usage text on standard error and end the process with code 0.
+// write the usage text on standard error and end the process with code 1 (a condition
+// the program cannot survive is a failure).
 [[noreturn]] void exceptionBox(const char* message);
 
 // Cyan one-line box asking for Enter: beeps first when beepFirst is nonzero; other

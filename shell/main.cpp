@@ -53,9 +53,10 @@ int main(int argc, char** argv) {
     shell::recordStartLocation();
     uint8_t* first = shell::transferBuffer(0);
     uint8_t* second = shell::transferBuffer(1);
-    catalog::backupCatalogFile(catalog, screen, first, shell::TransferBufferSize);
+    // The safety copy is made of a catalog that loaded: a damaged file never replaces it.
     catalog::loadCatalog(catalog, line.fileCapacity, line.dirCapacity, screen, first,
                          shell::TransferBufferSize);
+    catalog::backupCatalogFile(catalog, screen, first, shell::TransferBufferSize);
     engine::relogAllDrives(catalog, screen);
     shell::showMessage("", "Press <F1> At Any Time To View On-Disk Manual");
     const shell::MenuOperations operations = shell::programOperations(program);

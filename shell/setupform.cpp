@@ -110,6 +110,14 @@ CapacityRefusal checkCapacities(const std::vector<ui::FormField>& fields, int16_
     return CapacityRefusal{};
 }
 
+bool destinationIsSource(const std::vector<ui::FormField>& fields) {
+    if (static_cast<int>(fields.size()) <= FieldDestDrive || fields[FieldDestDrive].text.empty()) return false;
+    const char dest = static_cast<char>(std::toupper(static_cast<unsigned char>(fields[FieldDestDrive].text[0])));
+    for (char ch : fields[FieldSourceDrives].text)
+        if (static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) == dest) return true;
+    return false;
+}
+
 std::string capacityExplanation(const CapacityRefusal& refusal) {
     int16_t held = refusal.held;
     if (held <= 0) return "Enter At Least 1";
@@ -132,6 +140,12 @@ int16_t generalSetupForm(catalog::SetupRecord& setup, int16_t filesHeld, int16_t
         if (ui::runForm(w, fields, FieldAttr, first) != 0) {
             result = -1;
             break;
+        }
+        if (destinationIsSource(fields)) {
+            showMessage("", "The Backup Disks Are Never Backed Up: Leave The Destination Drive Out");
+            errorBox("Destination Drive Is A Source Drive");
+            first = FieldSourceDrives;
+            continue;
         }
         CapacityRefusal refusal = checkCapacities(fields, filesHeld, dirsHeld);
         if (refusal.field < 0) break;

@@ -50,13 +50,18 @@ struct CapacityRefusal {
 CapacityRefusal checkCapacities(const std::vector<ui::FormField>& fields, int16_t filesHeld,
                                 int16_t dirsHeld);
 
+// Whether the destination drive field names a drive the source drives field holds too.
+bool destinationIsSource(const std::vector<ui::FormField>& fields);
+
 // The refusal's explanation for the message line: "The Catalog Already Holds 57
 // Directories: Enter At Least 57" ("... File Entries ..." for files, the singular for
 // one); "Enter At Least 1" when the catalog holds none.
 std::string capacityExplanation(const CapacityRefusal& refusal);
 
 // Runs the form on the record. Enter on the last field or Ctrl-Enter accepts; a
-// capacity below what the catalog holds (or 0) is then refused with errorBox
+// destination drive among the source drives is then refused with errorBox "Destination
+// Drive Is A Source Drive" (the form goes on at the source drives), a
+// capacity below what the catalog holds (or 0) with errorBox
 // "Maximum No Of Files Is Too Small" / "Maximum No Of Directories Is Too Small" (its
 // explanation on the message line) and the form goes on at that field. Escape puts
 // every field back as it was when the form opened and leaves the record unchanged.

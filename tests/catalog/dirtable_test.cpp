@@ -62,7 +62,9 @@ TEST(DirectoryTable, FullTableEndsTheProgram) {
     addDirectory(t, "C:\\A");
     addDirectory(t, "C:\\B");
     EXPECT_EQ(addDirectory(t, "C:\\A"), 0);  // known paths are still found
-    EXPECT_EXIT(addDirectory(t, "C:\\C"), ::testing::ExitedWithCode(0), "Out Of Directory Space");
+    EXPECT_EXIT(addDirectory(t, "C:\\C"), ::testing::ExitedWithCode(1),
+                "Out Of Directory Space\nMESSAGE LINE: The Directory Table Holds 2 Entries, All In Use\\|Start With "
+                "/D=x For More, Or Raise Maximum No Of Directories In General Setup");
 }
 
 TEST(DirectoryTable, SortedViewByteOrder) {

@@ -256,8 +256,27 @@ TEST(FileTable, AppendRowClearsDeadRowsThenEndsWhenFull) {
     t.blockOffsetK[2] = 0;
     EXPECT_EQ(appendRow(t), 3);
     t.blockOffsetK[3] = 0;
-    EXPECT_EXIT(appendRow(t), ::testing::ExitedWithCode(0), "Out Of File Space");
-    EXPECT_EXIT(insertRowAt(t, 0), ::testing::ExitedWithCode(0), "Out Of File Space");
+    EXPECT_EXIT(appendRow(t), ::testing::ExitedWithCode(1), "Out Of File Space");
+    EXPECT_EXIT(insertRowAt(t, 0), ::testing::ExitedWithCode(1), "Out Of File Space");
+}
+
+// A file that grows in a full table whose rows died earlier in the same pass takes the
+// room of the dead rows instead of ending the program.
+TEST(FileTable, AGrowingFileInAFullTableTakesTheRoomOfDeadRows) {
+    FileTable t = tableOf(4);
+    for (const char* n : {"A", "B", "C", "D"}) recordLoggedFile(t, n, 0, 0, false, T1, D1);
+    killBlock(t, 1);
+    EXPECT_EQ(recordLoggedFile(t, "D", 0, 400 * 1024, false, T2, D1), -2);
+    ASSERT_EQ(t.count, 4);
+    const std::pair<const char*, int16_t> rows[] = {{"A", 0}, {"C", 0}, {"D", 0}, {"D", 300}};
+    for (int16_t i = 0; i < 4; ++i) {
+        EXPECT_STREQ(rowName(t, i), rows[i].first) << i;
+        EXPECT_EQ(t.blockOffsetK[i], rows[i].second) << i;
+    }
+    EXPECT_EQ(t.blockSizeK[3], 101);
+    // Really full, it ends the program.
+    EXPECT_EXIT(recordLoggedFile(t, "A", 0, 400 * 1024, false, T2, D1), ::testing::ExitedWithCode(1),
+                "Out Of File Space");
 }
 
 TEST(FileTable, InsertAndRemoveMoveWholeRows) {

@@ -38,6 +38,14 @@ refused() {
     cmp -s "$tmp/work/TARNWICK.BAK" "$tmp/good" || fail "$1: the .BAK lost the good copy"
 }
 
+# One bit flipped outside the program: the checksum its host record keeps fails.
+cp "$tmp/work/TARNWICK.HST" "$tmp/good.HST"
+python3 -c 'import sys; b = bytearray(open(sys.argv[1], "rb").read()); b[30] ^= 4; open(sys.argv[1], "wb").write(b)' \
+    "$tmp/work/TARNWICK.DAT"
+refused "one bit flipped" "The Data File Has Changed Since It Was Saved: Its Checksum Fails"
+# Without the host record (a catalog from before records were kept) the catalog's own
+# checks still find damage.
+rm "$tmp/work/TARNWICK.HST"
 head -c 40 "$tmp/good" > "$tmp/work/TARNWICK.DAT"
 refused "catalog cut short" "The Data File Ends Too Early"
 [ "$(stat -c %s "$tmp/work/TARNWICK.DAT")" = 40 ] || fail "the damaged catalog was overwritten"
@@ -52,6 +60,7 @@ refused "row of a missing directory" "A File Refers To A Directory That Does Not
 # A catalog file that cannot be written: Exit says so and offers to try again; given up,
 # the program ends with 1 and the file is as it was.
 cp "$tmp/good" "$tmp/work/TARNWICK.DAT"
+cp "$tmp/good.HST" "$tmp/work/TARNWICK.HST"
 chmod a-w "$tmp/work/TARNWICK.DAT"
 start_tarnwick "$tmp/work"
 wait_for "Press <F1> At Any Time To View On-Disk Manual"

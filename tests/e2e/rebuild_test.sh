@@ -114,7 +114,7 @@ mvrebuild A: OTHER
 
 # ---- The rebuild --------------------------------------------------------------------------
 
-rm "$tmp/work/TARNWICK.DAT" "$tmp/work/TARNWICK.BAK"
+rm "$tmp/work"/TARNWICK.*
 mvrebuild A:
 [ "$rc" = 0 ] || fail "mvrebuild: exit code $rc: $(cat "$tmp/err")"
 [ ! -s "$tmp/err" ] || fail "mvrebuild complained: $(cat "$tmp/err")"
@@ -127,7 +127,7 @@ tail -1 "$tmp/out" | grep -qxF "TARNWICK.DAT Written: $total Disks, $count Files
     fail "the summary: $(tail -1 "$tmp/out")"
 [ "$(wc -l < "$tmp/out")" = $((total + 2)) ] || fail "more lines than the disks and the summary: $(cat "$tmp/out")"
 mvdisk A: list | grep -qE "^\* ${disk_name[2]} " || fail "the drive does not hold the disk it held: $(mvdisk A: list)"
-ls "$tmp/work" | grep -qxF 'TARNWICK.DAT' && [ "$(ls "$tmp/work" | wc -l)" = 1 ] || fail "the work folder holds: $(ls "$tmp/work")"
+[ "$(ls "$tmp/work" | tr '\n' ' ')" = "TARNWICK.DAT TARNWICK.HST " ] || fail "the work folder holds: $(ls "$tmp/work")"
 # The same blocks: every field of every row but the state, which is Backed Up (and
 # Compressible, which the lost one may have cleared where compression did not pay).
 catalog_rows "$tmp/work/TARNWICK.DAT" > "$tmp/rows.rebuilt"

@@ -190,7 +190,8 @@ TEST_F(Restore, EscapeBetweenBlocksEndsTheRun) {
 }
 
 // The disk taken out between blocks and the device error answered with Escape: the run
-// ends as with Escape, and the blocks after it stay tagged instead of becoming queries.
+// ends as with Escape, and the block that met the error (its copy is not known to be
+// bad) and the blocks after it stay tagged instead of becoming queries.
 TEST_F(Restore, AnAbortedDeviceErrorEndsTheRun) {
     backUpAndLose();
     catalog::tagAllForRestore(cat.files);
@@ -207,8 +208,8 @@ TEST_F(Restore, AnAbortedDeviceErrorEndsTheRun) {
     };
     EXPECT_EQ(run(), -1);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(catalog::countFiles(cat.files, ToRestore), 4);
-    EXPECT_EQ(catalog::countFiles(cat.files, Query), 1);
+    EXPECT_EQ(catalog::countFiles(cat.files, ToRestore), 5);
+    EXPECT_EQ(catalog::countFiles(cat.files, Query), 0);
     EXPECT_TRUE(screen.texts(Box::Error).empty());
 }
 

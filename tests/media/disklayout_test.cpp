@@ -2,6 +2,8 @@
 // what counts as blank, recognising a disk by its marker file, block file paths.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "media/disklayout.h"
 #include "media_fixture.h"
 
@@ -30,7 +32,7 @@ TEST_F(DiskLayoutTest, BlankDisksGetSubdirectoriesByTheirFreeSpace) {
         EXPECT_EQ(dos::findFirst(last.c_str(), dos::AttrDirectory, &found), 0) << c.formatK;
         std::string beyond = "A:\\" + std::to_string(c.subdirs);
         EXPECT_NE(dos::findFirst(beyond.c_str(), dos::AttrDirectory, &found), 0) << c.formatK;
-        EXPECT_EQ(media::identifyDisk(disk, DriveA, "TARNWICK"), 0);
+        EXPECT_EQ(media::identifyDisk(table, disk, DriveA, "TARNWICK"), 0);
         // The free space recorded is what the blank disk showed.
         EXPECT_GT(table.diskFreeK[disk], 300);
     }
@@ -50,8 +52,8 @@ TEST_F(DiskLayoutTest, ADiskBelow322KIsRefusedAndOneAtExactly322KAccepted) {
         EXPECT_EQ(table.diskCount, before + (expectedSubdirs ? 1 : 0)) << fillK;
         dos::FindData found;
         EXPECT_EQ(dos::findFirst("A:\\11", dos::AttrDirectory, &found) == 0, expectedSubdirs == 12) << fillK;
-        // The marker file is written either way.
-        EXPECT_EQ(media::identifyDisk(before, DriveA, "TARNWICK"), 0);
+        // The marker file is written either way; only a disk of the set gets an identity.
+        EXPECT_EQ(media::identifyDisk(table, before, DriveA, "TARNWICK"), expectedSubdirs ? 0 : media::DiskKnownByNameOnly);
     }
 }
 
@@ -72,7 +74,7 @@ TEST_F(DiskLayoutTest, OnlyOrdinaryFilesAndDirectoriesMakeADiskNotBlank) {
     EXPECT_EQ(media::isDiskBlank(DriveA), -1);
     ASSERT_EQ(dos::shelfEject(DriveA), 0);
     EXPECT_EQ(media::isDiskBlank(DriveA), -2);
-    EXPECT_EQ(media::identifyDisk(0, DriveA, "TARNWICK"), -2);
+    EXPECT_EQ(media::identifyDisk(table, 0, DriveA, "TARNWICK"), -2);
 }
 
 TEST_F(DiskLayoutTest, ADiskIsKnownOnlyByItsMarkerFile) {
@@ -82,10 +84,58 @@ TEST_F(DiskLayoutTest, ADiskIsKnownOnlyByItsMarkerFile) {
     ASSERT_EQ(media::prepareNewDisk(table, 1, DriveA, "TARNWICK"), 0);
     insertBlankDisk(720);
     ASSERT_EQ(media::prepareNewDisk(table, 2, DriveA, "TARNWICK"), 0);  // TARNWICK.3
-    EXPECT_EQ(media::identifyDisk(2, DriveA, "TARNWICK"), 0);
-    EXPECT_EQ(media::identifyDisk(1, DriveA, "TARNWICK"), -1);
-    EXPECT_EQ(media::identifyDisk(2, DriveA, "OTHER"), -1);
+    EXPECT_EQ(media::identifyDisk(table, 2, DriveA, "TARNWICK"), 0);
+    EXPECT_EQ(media::identifyDisk(table, 1, DriveA, "TARNWICK"), -1);
+    EXPECT_EQ(media::identifyDisk(table, 2, DriveA, "OTHER"), -1);
     EXPECT_EQ(table.diskCount, 3);
+}
+
+// Two sets kept under one catalog name, and this set's own disks from before it was
+// abandoned: only the disk whose marker holds the identity the table keeps is disk N.
+TEST_F(DiskLayoutTest, ADiskIsDiskNOnlyWhenItsMarkerHoldsTheIdentityTheTableKeeps) {
+    media::DiskTable other;
+    insertBlankDisk(720);
+    ASSERT_EQ(media::prepareNewDisk(other, 0, DriveA, "TARNWICK"), 0);
+    const std::string otherDisk = insertedDisk();
+    insertBlankDisk(720);
+    ASSERT_EQ(media::prepareNewDisk(table, 0, DriveA, "TARNWICK"), 0);
+    const std::string ownDisk = insertedDisk();
+    ASSERT_NE(table.identity[0], media::NoIdentity);
+    ASSERT_NE(table.identity[0], other.identity[0]);
+
+    // The marker holds its number and identity on one line.
+    char expected[40];
+    std::snprintf(expected, sizeof expected, "DISK 1 ID %016llX\r\n", static_cast<unsigned long long>(table.identity[0]));
+    EXPECT_EQ(readText(root / "shelf" / ownDisk / "TARNWICK.1"), expected);
+    EXPECT_EQ(media::readMarkerIdentity("A:\\TARNWICK.1"), table.identity[0]);
+
+    EXPECT_EQ(media::identifyDisk(table, 0, DriveA, "TARNWICK"), 0);
+    EXPECT_EQ(media::identifyDisk(other, 0, DriveA, "TARNWICK"), -1);
+    ASSERT_EQ(dos::shelfInsert(DriveA, otherDisk), 0);
+    EXPECT_EQ(media::identifyDisk(table, 0, DriveA, "TARNWICK"), -1);
+    EXPECT_EQ(media::identifyDisk(other, 0, DriveA, "TARNWICK"), 0);
+
+    // A catalog that keeps no identity takes a disk by its marker's name alone; a
+    // marker without one (a disk prepared before disks had one) is never this set's
+    // disk N when the table keeps an identity for N.
+    media::DiskTable noRecord = table;
+    noRecord.identity.fill(media::NoIdentity);
+    EXPECT_EQ(media::identifyDisk(noRecord, 0, DriveA, "TARNWICK"), media::DiskKnownByNameOnly);
+    for (const char* text : {"", "written by another program\r\n", "DISK 1 ID 12345\r\n"}) {
+        std::ofstream(root / "shelf" / otherDisk / "TARNWICK.1", std::ios::trunc) << text;
+        EXPECT_EQ(media::readMarkerIdentity("A:\\TARNWICK.1"), media::NoIdentity) << text;
+        EXPECT_EQ(media::identifyDisk(noRecord, 0, DriveA, "TARNWICK"), media::DiskKnownByNameOnly) << text;
+        EXPECT_EQ(media::identifyDisk(other, 0, DriveA, "TARNWICK"), -1) << text;
+    }
+
+    // Abandoning the set, or dropping its last disk, forgets the identities: the old
+    // disks are then known by name only.
+    media::DiskTable dropped = table;
+    media::dropLastDisk(dropped);
+    EXPECT_EQ(dropped.identity[0], media::NoIdentity);
+    media::DiskTable cleared = table;
+    media::clearDisks(cleared);
+    EXPECT_EQ(cleared.identity[0], media::NoIdentity);
 }
 
 TEST_F(DiskLayoutTest, APreparedDiskThatCannotBeWrittenFailsWithMinusTwo) {

@@ -31,6 +31,21 @@ protected:
         ASSERT_EQ(dos::shelfNew(DriveA, formatK, &name), 0);
     }
 
+    // The shelf name of the disk in drive A:.
+    std::string insertedDisk() {
+        std::vector<dos::ShelfDisk> disks;
+        EXPECT_EQ(dos::shelfList(DriveA, &disks), 0);
+        for (const dos::ShelfDisk& disk : disks)
+            if (disk.inserted) return disk.name;
+        return {};
+    }
+
+    // A host file's bytes as text.
+    static std::string readText(const fs::path& path) {
+        const std::vector<uint8_t> bytes = test_support::TempDrives::read(path);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
     // Writes a host file below drive C:'s folder.
     void writeHostFile(const std::string& relative, const std::vector<uint8_t>& bytes) {
         fs::create_directories((root / "c" / relative).parent_path());

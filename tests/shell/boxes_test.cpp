@@ -135,10 +135,10 @@ TEST_F(Boxes, MotorFlag) {
     EXPECT_FALSE(shell::driveMotorHeld());
 }
 
-TEST_F(Boxes, ExceptionBoxEndsWithUsageAndCodeZero) {
+TEST_F(Boxes, ExceptionBoxEndsWithUsageAndCodeOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     term.script({ui::KeySpace});
-    EXPECT_EXIT(shell::exceptionBox("Out Of Directory Space"), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(shell::exceptionBox("Out Of Directory Space"), ::testing::ExitedWithCode(1),
                 "MORVANTA Plus\\(TM\\) Version 1.01");
 }
 
@@ -167,6 +167,13 @@ TEST_F(Boxes, ADriveNotReadyAsksThroughTheCriticalErrorBox) {
 }
 
 TEST_F(Boxes, RunningOutOfMemoryEndsThroughTheExceptionBox) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer ends a process at a huge allocation instead of failing it";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+    GTEST_SKIP() << "the sanitizer ends a process at a huge allocation instead of failing it";
+#endif
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     term.script({ui::KeySpace});
     EXPECT_EXIT(
@@ -176,7 +183,7 @@ TEST_F(Boxes, RunningOutOfMemoryEndsThroughTheExceptionBox) {
             volatile char* p = new char[huge];
             p[0] = 1;
         },
-        ::testing::ExitedWithCode(0), "Usage:");
+        ::testing::ExitedWithCode(1), "Usage:");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "catalog/catalogcodec.h"
 #include "catalog/catalogfile.h"
@@ -77,15 +78,128 @@ TEST_F(CatalogFileTest, SaveThenLoadGivesBackTheSameCatalogInTheStartDirectory) 
     ASSERT_EQ(dos::setCurrentDrive(DriveA), 0);
     ASSERT_EQ(save(saved, DriveC, "C:\\WORK"), 0);
     EXPECT_EQ(fileBytes(root / "c" / "WORK" / "TARNWICK.DAT"), bytesOf(saved));
-    for (const auto& entry : fs::directory_iterator(root / "c" / "WORK"))
-        EXPECT_EQ(entry.path().filename(), "TARNWICK.DAT");  // no temporary file left
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root / "c" / "WORK")) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"TARNWICK.DAT", "TARNWICK.HST"}));  // no temporary file left
     catalog::Catalog loaded;
     ASSERT_EQ(catalog::loadCatalog(loaded, 0, 0, screen, buffer, sizeof buffer), 0);
     EXPECT_EQ(bytesOf(loaded), bytesOf(saved));
     EXPECT_EQ(loaded.files.capacity, saved.setup.maxFiles);
-    // The .BAK copy of a good file is made whole.
+    // The .BAK copy of a good file is made whole, and its record beside it.
     catalog::backupCatalogFile(loaded, screen, buffer, sizeof buffer);
     EXPECT_EQ(fileBytes(root / "c" / "WORK" / "TARNWICK.BAK"), bytesOf(saved));
+    EXPECT_EQ(fileBytes(root / "c" / "WORK" / "TARNWICK.HBK"), fileBytes(root / "c" / "WORK" / "TARNWICK.HST"));
+}
+
+// The host record keeps the disks' identities and a checksum of the catalog file: a
+// catalog changed outside the program (one flipped bit) or a damaged record is refused
+// as damage, and the safety copy of the last good catalog stays as it was. Without a
+// record the catalog loads as before, knowing no identities.
+TEST_F(CatalogFileTest, ACatalogItsRecordDoesNotVouchForIsRefusedAndTheSafetyCopyKept) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    catalog::Catalog saved;
+    fill(saved, 40);
+    saved.disks.diskCount = 2;
+    saved.disks.identity[0] = 0x1122334455667788u;
+    saved.disks.identity[1] = 0x99AABBCCDDEEFF00u;
+    ASSERT_EQ(save(saved, DriveC, "C:\\"), 0);
+    catalog::Catalog loaded;
+    ASSERT_EQ(catalog::loadCatalog(loaded, 0, 0, screen, buffer, sizeof buffer), 0);
+    EXPECT_EQ(loaded.disks.identity, saved.disks.identity);
+    catalog::backupCatalogFile(loaded, screen, buffer, sizeof buffer);
+    const std::vector<uint8_t> good = fileBytes(root / "c" / "TARNWICK.DAT");
+    const std::vector<uint8_t> record = fileBytes(root / "c" / "TARNWICK.HST");
+
+    const auto put = [&](const char* name, std::vector<uint8_t> bytes) {
+        std::ofstream(root / "c" / name, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    struct Case {
+        const char* what;
+        size_t datBit;  // a bit of the catalog file to flip (npos: none)
+        size_t hstBit;  // a bit of the record to flip
+        const char* second;
+    };
+    const size_t none = std::string::npos;
+    for (const Case c : {Case{"a bit of a row", good.size() * 8 - 30 * 8 + 3, none,
+                              "The Data File Has Changed Since It Was Saved: Its Checksum Fails"},
+                         Case{"a bit of maxFiles", 14 * 8 + 2 * 8 + 9 * 8, none,
+                              "The Data File Has Changed Since It Was Saved: Its Checksum Fails"},
+                         Case{"a bit of an identity", none, (record.size() - 20) * 8,
+                              "The Host Record Beside The Data File Is Damaged"}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> dat = good, hst = record;
+        if (c.datBit != none) dat[c.datBit / 8] ^= static_cast<uint8_t>(1u << (c.datBit % 8));
+        if (c.hstBit != none) hst[c.hstBit / 8] ^= static_cast<uint8_t>(1u << (c.hstBit % 8));
+        put("TARNWICK.DAT", dat);
+        put("TARNWICK.HST", hst);
+        term.script({ui::KeySpace});
+        EXPECT_EXIT(
+            {
+                catalog::Catalog cat;
+                catalog::loadCatalog(cat, 0, 0, screen, buffer, sizeof buffer);
+                catalog::backupCatalogFile(cat, screen, buffer, sizeof buffer);
+                std::_Exit(7);
+            },
+            ::testing::ExitedWithCode(0), "");
+        // Refused, and told why; a copy made of it would not replace the good one.
+        catalog::Catalog cat;
+        catalog::backupCatalogFile(cat, screen, buffer, sizeof buffer);
+        EXPECT_EQ(fileBytes(root / "c" / "TARNWICK.BAK"), good);
+        EXPECT_EQ(catalog::decodeMessage(c.datBit != none ? catalog::DecodeHostMismatch : catalog::DecodeHostDamaged)
+                      .second,
+                  std::string(c.second));
+    }
+    // Without its record the catalog file loads as it did before records were kept.
+    put("TARNWICK.DAT", good);
+    fs::remove(root / "c" / "TARNWICK.HST");
+    catalog::Catalog bare;
+    ASSERT_EQ(catalog::loadCatalog(bare, 0, 0, screen, buffer, sizeof buffer), 0);
+    EXPECT_EQ(bytesOf(bare), good);
+    EXPECT_EQ(bare.disks.identity[0], media::NoIdentity);
+}
+
+// A save cut short between its steps (a power cut) is completed or dropped at the next
+// load, in whichever order its files reached the disk: the pair that loads is always
+// one the program wrote.
+TEST_F(CatalogFileTest, ASaveCutShortBetweenItsTwoFilesIsCompletedAtTheNextLoad) {
+    catalog::Catalog old, next;
+    fill(old, 5);
+    fill(next, 9);
+    next.disks.diskCount = 1;
+    next.disks.identity[0] = 42;
+    const fs::path c = root / "c";
+    const auto saveBoth = [&](const catalog::Catalog& cat, const char* dat, const char* hst) {
+        ASSERT_EQ(save(cat, DriveC, "C:\\"), 0);
+        fs::rename(c / "TARNWICK.DAT", c / dat);
+        fs::rename(c / "TARNWICK.HST", c / hst);
+    };
+    struct Case {
+        const char* state;
+        const char* dat;  // where the new pair's files stand
+        const char* hst;
+        bool newPair;  // the pair that loads is the new one
+    };
+    for (const Case k : {Case{"neither renamed", "TARNWICK.$$$", "TARNWICK.$HS", true},
+                         Case{"the catalog file renamed", "TARNWICK.DAT", "TARNWICK.$HS", true},
+                         Case{"the record renamed", "TARNWICK.$$$", "TARNWICK.HST", true},
+                         Case{"the record half written", "TARNWICK.$$$", "TARNWICK.$HS", false}}) {
+        SCOPED_TRACE(k.state);
+        for (const auto& entry : fs::directory_iterator(c)) fs::remove_all(entry.path());
+        saveBoth(old, "TARNWICK.DAT", "TARNWICK.HST");
+        fs::create_directories(c / "NEW");
+        ASSERT_EQ(save(next, DriveC, "C:\\NEW"), 0);
+        fs::rename(c / "NEW" / "TARNWICK.DAT", c / k.dat);
+        fs::rename(c / "NEW" / "TARNWICK.HST", c / k.hst);
+        if (!k.newPair) fs::resize_file(c / k.hst, 10);
+        ASSERT_EQ(dos::changeDirectory("C:\\"), 0);
+        catalog::Catalog loaded;
+        ASSERT_EQ(catalog::loadCatalog(loaded, 0, 0, screen, buffer, sizeof buffer), 0);
+        EXPECT_EQ(bytesOf(loaded), bytesOf(k.newPair ? next : old));
+        EXPECT_EQ(loaded.disks.identity[0], k.newPair ? 42u : 0u);
+        EXPECT_FALSE(fs::exists(c / "TARNWICK.$$$"));
+        EXPECT_FALSE(fs::exists(c / "TARNWICK.$HS"));
+    }
 }
 
 // The catalog belongs in the start directory: when that cannot be made current again
@@ -181,7 +295,7 @@ TEST_F(CatalogFileTest, AWriteThatMustNotReplaceLeavesWhatIsThereAlone) {
     }
     ASSERT_EQ(catalog::writeCatalogFile(cat, false, buffer, sizeof buffer), 0);
     EXPECT_EQ(fileBytes(work / "TARNWICK.DAT"), bytesOf(cat));
-    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 2);  // and its record
     // A catalog that does not fit its disk leaves nothing behind.
     catalog::Catalog big;
     fill(big, 2000);
@@ -247,6 +361,31 @@ TEST_F(CatalogFileTest, AWriteProtectedMasterDiskShowsItsMessage) {
     catalog::copyCatalogToMaster(cat, screen, buffer, sizeof buffer);
     EXPECT_NE(ui::rowText(23).find("Please Check And Rectify The Problem"), std::string::npos);
     EXPECT_FALSE(fs::exists(root / "shelf" / "DISK01" / "TARNWICK.DAT"));
+}
+
+// A copy that does not fit the master disk leaves the copy already there whole (it was
+// never truncated first), and says so.
+TEST_F(CatalogFileTest, AFailedMasterCopyLeavesThePreviousCopyWhole) {
+    catalog::Catalog small, big;
+    fill(small, 5);
+    fill(big, 3000);
+    ASSERT_EQ(save(small, DriveC, "C:\\"), 0);
+    term.script({ui::KeyEnter, ui::KeySpace});
+    catalog::copyCatalogToMaster(small, screen, buffer, sizeof buffer);
+    const fs::path disk = root / "shelf" / "DISK01";
+    ASSERT_EQ(fileBytes(disk / "TARNWICK.DAT"), bytesOf(small));
+    ASSERT_EQ(fileBytes(disk / "TARNWICK.HST"), fileBytes(root / "c" / "TARNWICK.HST"));
+    const std::vector<uint8_t> masterRecord = fileBytes(disk / "TARNWICK.HST");
+    std::ofstream(disk / "FILLER", std::ios::binary) << std::string(300 * 1024, 'x');
+    ASSERT_EQ(save(big, DriveC, "C:\\"), 0);
+    term.script({ui::KeyEnter, ui::KeySpace});
+    probe([] {});
+    catalog::copyCatalogToMaster(big, screen, buffer, sizeof buffer);
+    EXPECT_NE(ui::rowText(22).find("The Copy Already On The Master Disk Was Left As It Was"), std::string::npos);
+    EXPECT_EQ(fileBytes(disk / "TARNWICK.DAT"), bytesOf(small));
+    EXPECT_EQ(fileBytes(disk / "TARNWICK.HST"), masterRecord);
+    EXPECT_FALSE(fs::exists(disk / "TARNWICK.$$$"));
+    EXPECT_FALSE(fs::exists(disk / "TARNWICK.$HS"));
 }
 
 }  // namespace

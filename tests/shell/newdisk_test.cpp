@@ -45,7 +45,7 @@ TEST_F(NewDiskTest, ABlankDiskIsPreparedAsTheAskedNumber) {
     EXPECT_EQ(request(), 0);
     EXPECT_TRUE(asked);
     EXPECT_EQ(table.diskCount, 1);
-    EXPECT_EQ(media::identifyDisk(0, DriveA, "TARNWICK"), 0);
+    EXPECT_EQ(media::identifyDisk(table, 0, DriveA, "TARNWICK"), 0);
     EXPECT_NE(ui::rowText(22).find("A New Disk Is Required"), std::string::npos);
     EXPECT_EQ(ui::windowCount(), 0);
     EXPECT_GE(term.bells(), 1);  // the prompt beeps first

@@ -55,8 +55,9 @@ uint16_t RecordingScreen::pollKey() {
 
 void RecordingScreen::endWithException(const char* message) {
     std::fprintf(stderr, "EXCEPTION: %s\n", message);
+    if (!messages.empty()) std::fprintf(stderr, "MESSAGE LINE: %s\n", messages.back().c_str());
     std::fflush(stderr);
-    std::exit(0);
+    std::exit(1);
 }
 
 void RecordingScreen::endProgram(int code) {

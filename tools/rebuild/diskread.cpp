@@ -48,12 +48,13 @@ int readRoot(int drive, const std::string& catalogName, Root* root) {
     return 0;
 }
 
-// Why a block file read through is no block the backup run writes, or nullptr when it
-// is one.
-const char* flawOf(const media::BlockHeader& header, int64_t bytes) {
+// Why a block file of the disk in the drive, read through, is no block the backup run
+// writes, or nullptr when it is one.
+const char* flawOf(int drive, const media::BlockHeader& header, int64_t bytes) {
     const std::string path = header.sourcePath;
     if (dos::checkPathText(path.c_str()) != 0 || path.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos)
         return "Stored Path Is No Full DOS Path";
+    if (path[0] == 'A' + drive) return "Stored Path Names The Backup Drive Itself";
     const int32_t offset = header.blockOffset, length = header.blockLength;
     if (offset % static_cast<int32_t>(media::MaxBlockBytes) != 0 ||
         length > static_cast<int32_t>(media::MaxBlockBytes) || (offset > 0 && length == 0))
@@ -85,7 +86,7 @@ int readSubdir(int drive, int16_t subdir, media::BlockFileIo& io, uint8_t* buffe
             disk->leftOut.push_back(path + ": Damaged Block File");
             continue;
         }
-        if (const char* flaw = flawOf(header, bytes)) {
+        if (const char* flaw = flawOf(drive, header, bytes)) {
             disk->leftOut.push_back(path + ": " + flaw);
             continue;
         }
@@ -135,6 +136,7 @@ int16_t readDisk(int drive, const std::string& catalogName, media::BlockFileIo& 
     DiskRead disk;
     disk.where = out->where;
     disk.disk = *root.markers.begin();
+    disk.identity = media::readMarkerIdentity(media::markerFilePath(drive, catalogName.c_str(), disk.disk));
     disk.freeK = clustersK(info.availableClusters, info);
     disk.subdirCount = preparedSubdirs(root, clustersK(info.totalClusters, info));
     for (int16_t subdir : root.subdirs)

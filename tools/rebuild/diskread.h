@@ -37,6 +37,7 @@ struct FoundBlock {
 struct DiskRead {
     std::string where;                 // how the user tells the disk: its shelf name, or the drive
     int16_t disk = -1;                 // disk index, from the marker file
+    media::DiskIdentity identity = media::NoIdentity;  // the identity the marker holds
     int16_t freeK = 0;                 // free space as measured, K (at most 32767)
     int16_t subdirCount = 0;           // the sub-directories it was prepared with: 12, 20 or 40
     int32_t highestSerial = -1;        // of every block file name on it, good or not
@@ -55,7 +56,8 @@ constexpr int16_t ReadTwoNumbers = -3;  // marker files of two disk numbers of t
 // through (a compressed stream must decode whole) through the buffer. A file is left out,
 // with a line saying why, when its name is no serial, its header or data is damaged, or
 // its header cannot be one the backup run writes (a path that is no full DOS path in
-// upper case, an offset that is no multiple of 300K, a length above 300K). ReadOk with
+// upper case, an offset that is no multiple of 300K, a length above 300K), or its path
+// names the drive being read (a backup drive is never a source drive). ReadOk with
 // *out filled; otherwise nothing of the disk is in *out. where is left as it was.
 int16_t readDisk(int drive, const std::string& catalogName, media::BlockFileIo& io, uint8_t* buffer, size_t bufferSize,
                  DiskRead* out);

@@ -60,14 +60,14 @@ bool askNextDisk(int drive) {
     return true;
 }
 
-// "4 Disks, 57 Files In 340 Blocks; Disk 2 Missing; 3 Block Files Left Out".
+// "4 Disks, 57 Files In 340 Blocks; Disk 2 Missing; 3 Block Files On The Disks Left Out".
 std::string summaryOf(const rebuild::RebuildReport& report, size_t filesLeftOnDisks) {
     std::string text = counted(static_cast<size_t>(report.disks), "Disk") + ", " +
                        counted(static_cast<size_t>(report.files), "File") + " In " +
                        counted(static_cast<size_t>(report.blocks), "Block");
     for (int16_t number : report.missingDisks) text += "; Disk " + std::to_string(number) + " Missing";
     const size_t leftOut = static_cast<size_t>(report.blocksLeftOut) + filesLeftOnDisks;
-    if (leftOut > 0) text += "; " + counted(leftOut, "File") + " On The Disks Left Out";
+    if (leftOut > 0) text += "; " + counted(leftOut, "Block File") + " On The Disks Left Out";
     return text;
 }
 
@@ -142,6 +142,8 @@ int main(int argc, char** argv) {
             "Disk %d Is Missing: Its Blocks Are Not In The Data File, And The Next Backup Asks For A Blank "
             "Disk In Its Place\n",
             number);
+    if (cat.setup.backupHiddenFiles != 0)
+        std::printf("Hidden Files Are On The Disks: 'Backup Hidden Files' Is Set To Y\n");
     std::fflush(stdout);
 
     const int16_t written = catalog::writeCatalogFile(cat, false, transferBuffer, sizeof transferBuffer);

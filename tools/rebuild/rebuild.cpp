@@ -155,6 +155,7 @@ void fillDisks(const std::vector<const DiskRead*>& kept, const std::map<std::str
     for (int16_t disk = 0; disk < table->diskCount; ++disk) table->diskFreeK[disk] = -1;
     for (const DiskRead* disk : kept) {
         table->diskFreeK[disk->disk] = disk->freeK;
+        table->identity[disk->disk] = disk->identity;
         const int16_t count = disk->subdirCount;
         for (int16_t s = 0; s < count; ++s)
             table->subdirSlots[disk->disk][s] = s == count - 1 ? media::LastSubdirSlots : (count == 40 ? 14 : 30);
@@ -167,6 +168,18 @@ void fillDisks(const std::vector<const DiskRead*>& kept, const std::map<std::str
     for (int16_t disk = 0; disk < table->diskCount; ++disk)
         if (table->diskFreeK[disk] == -1) report->missingDisks.push_back(static_cast<int16_t>(disk + 1));
     report->disks = static_cast<int16_t>(kept.size());
+}
+
+// Whether the file, or a directory on its way, is hidden on the hard disk now.
+bool hiddenOnHardDisk(const std::string& path) {
+    for (size_t slash = path.find('\\', 3); ; slash = path.find('\\', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        dos::FindData found;
+        if (dos::findFirst(part.c_str(), dos::AttrHidden | dos::AttrSystem | dos::AttrDirectory, &found) == 0 &&
+            (found.attributes & dos::AttrHidden))
+            return true;
+        if (slash == std::string::npos) return false;
+    }
 }
 
 // Sorts files by directory, then name, in byte order.
@@ -258,6 +271,8 @@ int16_t buildCatalog(const std::vector<DiskRead>& disks, int drive, const std::s
         }
     }
     catalog::invalidateCounters(table);
+    // Hidden files whose blocks are on the disks stay selected at the next logging.
+    if (std::any_of(files.begin(), files.end(), hiddenOnHardDisk)) cat.setup.backupHiddenFiles = 1;
     report->files = static_cast<int32_t>(files.size());
     report->blocks = rows;
     *out = std::move(cat);

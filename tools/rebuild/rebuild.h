@@ -46,7 +46,9 @@ constexpr int16_t BuildTooLarge = -2;  // more blocks or directories than a cata
 // less the catalog's blocks in it; a disk number not read is kept, to be set up afresh
 // as a blank disk (diskFreeK -1). nextSerial is above every serial seen. The setup is
 // the default one with catalogName, the drive read as destination, the drives the paths
-// name as sources, and table capacities with room to grow. BuildOk with *out replaced
+// name as sources, "Backup Hidden Files" on when a file kept (or a directory on its way)
+// is hidden on the hard disk, and table capacities with room to grow. Each disk read
+// keeps the identity its marker holds. BuildOk with *out replaced
 // and *report filled; otherwise *out is left as it was.
 int16_t buildCatalog(const std::vector<DiskRead>& disks, int drive, const std::string& catalogName,
                      catalog::Catalog* out, RebuildReport* report);
