@@ -132,8 +132,10 @@ void recreateQueries(FileTable& table) {
 void requeryFile(FileTable& table, int16_t row) {
     if (!live(table, row)) return;
     invalidateCounters(table);
+    // A query is a block with a copy on a disk: rows never backed up (the new tail of a
+    // grown file) stay to be added.
     for (int16_t i = firstRowOfFile(table, row); i >= 0; i = nextRowOfFile(table, i))
-        setFlags(table, i, Query, ToRestore);
+        setFlags(table, i, (table.state[i] & BackedUp) ? Query : 0, ToRestore);
 }
 
 int16_t assignBlocksToDisk(FileTable& table, int16_t disk, int16_t diskFreeK,

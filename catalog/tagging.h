@@ -44,8 +44,9 @@ void redirectDirectoryRestore(FileTable& table, int16_t sourceDir, int16_t targe
 // for removal stay as they are while the file itself is on the hard disk.)
 void recreateQueries(FileTable& table);
 
-// Every live row of the file of row, from its first block on, loses ToRestore and gets
-// Query (a restore that failed for the file as a whole).
+// Every live row of the file of row, from its first block on, loses ToRestore, and each
+// backed-up one gets Query (a restore that failed for the file as a whole); a row never
+// backed up stays to be added.
 void requeryFile(FileTable& table, int16_t row);
 
 // Gives blocks without a disk to disk within freeK (K). First counts in the disk's

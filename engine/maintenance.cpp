@@ -192,7 +192,7 @@ int16_t checkBackupDisk(Workspace& work) {
     screen.clearWorkArea();
     const std::string leftAlone =
         check.leftAlone == 0 ? std::string()
-                             : std::to_string(check.leftAlone) + " Files The Data File Does Not Name Were Left On The Disk";
+                             : "Files Not In The Data File Left On The Disk: " + std::to_string(check.leftAlone);
     screen.showMessage(leftAlone.c_str(), "Use 'Start Backup' Option To Update Disk If Any Errors Were Corrected");
     screen.promptBox(("Total No Of Errors Corrected: " + std::to_string(check.errors)).c_str(), 0);
     return 0;

@@ -28,7 +28,13 @@ int16_t requestNewDisk(media::DiskTable& table, int16_t disk, int drive, const c
         prepared = media::prepareNewDisk(table, disk, drive, catalogName);
     }
     screen.closeBox();
-    return prepared == 0 ? 0 : -1;
+    if (prepared == 0) return 0;
+    // Said here: the run that asked ends without writing the disk.
+    screen.showMessage("", ("Blank Disk No " + std::to_string(disk + 1) +
+                            " Could Not Be Prepared: Write-Protected Or Damaged")
+                               .c_str());
+    screen.errorBox("Unable To Initialise Disk");
+    return -1;
 }
 
 }  // namespace engine

@@ -11,7 +11,8 @@ namespace engine {
 
 // Asks for a blank disk for disk index `disk` in the drive and prepares it for the
 // catalog's set, asking again while the disk in the drive is not blank. 0 prepared;
-// -1 the user pressed Escape or the disk could not be prepared.
+// -1 the user pressed Escape or the disk could not be prepared (which the message line
+// and the error box "Unable To Initialise Disk" then say).
 int16_t requestNewDisk(media::DiskTable& table, int16_t disk, int drive, const char* catalogName,
                        catalog::ScreenServices& screen);
 

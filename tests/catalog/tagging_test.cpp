@@ -157,6 +157,12 @@ TEST(Tagging, RequeryFileTakesTheWholeFileBack) {
     EXPECT_EQ(firstRowOfFile(t, 2), 0);
     EXPECT_EQ(countFiles(t, Query), 1);
     EXPECT_EQ(countFiles(t, ToRestore), 0);
+    // The new tail of a grown file has no copy on a disk: it is no query.
+    t.state[2] = ToAdd | Compressible;
+    tagFileForRestore(t, 0);
+    requeryFile(t, 0);
+    EXPECT_EQ(t.state[0], BackedUp | Query);
+    EXPECT_EQ(t.state[2], ToAdd | Compressible);
 }
 
 TEST(Tagging, QueriesAndAllForRestore) {

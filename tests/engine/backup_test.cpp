@@ -4,17 +4,20 @@
 // files, and the failures that must not lose a copy or be retried without end.
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numeric>
 
 #include "catalog/filespecs.h"
 #include "catalog/filetable.h"
 #include "catalog/tagging.h"
 #include "engine/backup.h"
+#include "engine/maintenance.h"
 #include "media/disklayout.h"
 #include "platform/dos.h"
 #include "platform/shelf.h"
 #include "platform/ui/keys.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/temp_drives.h"
 
 namespace engine_test {
 namespace {
@@ -247,6 +250,105 @@ TEST_F(Backup, AWrongDiskIsRefusedUntilTheRightOneIsIn) {
     ASSERT_EQ(backup(), 0);
     EXPECT_EQ(screen.texts(Box::HardwareError), std::vector<std::string>{"Incorrect Disk"});
     checkDisks();
+}
+
+// Every file below a folder with its bytes, by relative path.
+std::map<std::string, Bytes> folderFiles(const fs::path& folder) {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = test_support::TempDrives::read(entry.path());
+    return files;
+}
+
+// The run asks for a disk whose marker names it, but the disk in the drive is not that
+// disk of this set.
+class WrongDisk : public EngineTest {
+protected:
+    // Runs a backup that is to ask for disk `asked` and answers with the shelf's disk
+    // `wrong`: it is refused as the wrong disk and not one of its files changes; the
+    // right disk then finishes the run.
+    void expectRefused(const std::string& wrong, int asked) {
+        log();
+        const std::map<std::string, Bytes> before = folderFiles(shelf / wrong);
+        screen.boxes.clear();
+        beforeAnswer = [&](Box box, const std::string& text) -> int16_t {
+            if (box == Box::Prompt && text.find("Disk No " + std::to_string(asked) + " ") != std::string::npos) {
+                EXPECT_EQ(dos::shelfInsert(DriveA, wrong), 0);
+                return 0;
+            }
+            if (box == Box::HardwareError && text == "Incorrect Disk") {
+                insertDisk(asked);
+                return 0;
+            }
+            return 1;
+        };
+        ASSERT_EQ(backup(), 0);
+        beforeAnswer = nullptr;
+        EXPECT_EQ(screen.texts(Box::HardwareError), std::vector<std::string>{"Incorrect Disk"});
+        EXPECT_EQ(folderFiles(shelf / wrong), before);
+        EXPECT_EQ(catalog::countBlocks(cat.files, ToAdd), 0);
+        checkDisks();
+    }
+};
+
+// Two computers, or two users, that keep the default catalog name write the same
+// markers.
+TEST_F(WrongDisk, AnotherSetsDiskUnderTheSameCatalogName) {
+    put("A.TXT", textBytes(100));
+    log();
+    ASSERT_EQ(backup(), 0);
+    std::string other;
+    ASSERT_EQ(dos::shelfNew(DriveA, 720, &other), 0);
+    media::DiskTable otherSet;
+    ASSERT_EQ(media::prepareNewDisk(otherSet, 0, DriveA, "TARNWICK"), 0);
+    std::ofstream(shelf / other / "0" / "0") << "a block of the other set";
+    put("B.TXT", textBytes(200));
+    expectRefused(other, 1);
+}
+
+TEST_F(WrongDisk, ThisSetsOwnDiskFromBeforeAbandonBackup) {
+    put("A.TXT", textBytes(100));
+    log();
+    ASSERT_EQ(backup(), 0);
+    const std::string old = diskName(1);
+    engine::abandonBackupSet(cat, screen);
+    ASSERT_EQ(backup(), 0);  // onto a new disk 1
+    ASSERT_NE(diskName(1), old);
+    put("B.TXT", textBytes(200));
+    expectRefused(old, 1);
+}
+
+TEST_F(WrongDisk, ADiskCompactBackupDropped) {
+    putSixHalfDiskFiles(*this, [this](const std::string& n, const Bytes& b) { put(n, b); });
+    log();
+    ASSERT_EQ(backup(), 0);
+    remove("F.BIN");
+    log();
+    catalog::tagFileForDeletion(cat.files, firstRow("C:\\F.BIN"));
+    const std::string dropped = diskName(3);
+    engine::compactBackup(cat, screen);
+    ASSERT_EQ(backup(), 0);  // E.BIN onto a new disk 3
+    ASSERT_NE(diskName(3), dropped);
+    put("E.BIN", randomBytes(290 * 1024, 60));
+    expectRefused(dropped, 3);
+}
+
+// A catalog that keeps no identity for a disk (one saved before disks had identities,
+// or without its host record) takes the disk by its marker's name alone: the run writes
+// it, but leaves the files the catalog does not name.
+TEST_F(Backup, ADiskKnownByNameOnlyKeepsTheFilesTheCatalogDoesNotName) {
+    put("A.TXT", textBytes(100));
+    log();
+    ASSERT_EQ(backup(), 0);
+    cat.disks.identity.fill(media::NoIdentity);
+    const fs::path disk = shelf / diskName(1);
+    std::ofstream(disk / "0" / "77") << "not named by this catalog";
+    put("B.TXT", textBytes(200));
+    log();
+    ASSERT_EQ(backup(), 0);
+    EXPECT_TRUE(fs::exists(disk / "0" / "77"));
+    EXPECT_EQ(catalog::countBlocks(cat.files, ToAdd), 0);
 }
 
 // Files on a disk that no block of the catalog names (a run that was killed before its

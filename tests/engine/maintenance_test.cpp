@@ -2,6 +2,7 @@
 // files, a block removed by hand, a damaged block, blocks to delete, a device error, a
 // disk of no set), Refresh Disk, Compact Backup and Abandon Backup, each checked against
 // the catalog it leaves and the backup run that carries it out.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -90,6 +91,24 @@ TEST_F(Maintenance, CheckDiskCorrectsWhatIsWrongOnTheDisk) {
     ASSERT_EQ(backup(), 0);
     EXPECT_EQ(askedDisks(), (std::vector<int>{1, 2}));  // disk 2 for the deletion
     checkDisks();
+}
+
+// A disk the catalog keeps no identity for (it may be another set's disk under the same
+// name) loses nothing the catalog does not name: such files are only reported.
+TEST_F(Maintenance, CheckDiskOfADiskKnownByNameOnlyReportsFilesItDoesNotName) {
+    backUpSixFiles();
+    cat.disks.identity.fill(media::NoIdentity);
+    const fs::path disk = shelf / diskName(1);
+    for (const char* stray : {"0/999", "1/NOTES"}) std::ofstream(disk / stray) << "not this catalog's";
+    dos::floppyInvalidate(DriveA);
+    insertDisk(1);
+    ASSERT_EQ(check(), 0);
+    EXPECT_EQ(lastPrompt(), "Total No Of Errors Corrected: 0");
+    for (const char* stray : {"0/999", "1/NOTES"}) EXPECT_TRUE(fs::exists(disk / stray)) << stray;
+    EXPECT_NE(std::find(screen.messages.begin(), screen.messages.end(),
+                        "Files Not In The Data File Left On The Disk: 2|Use 'Start Backup' Option To Update Disk If "
+                        "Any Errors Were Corrected"),
+              screen.messages.end());
 }
 
 TEST_F(Maintenance, CheckDiskRemovesBlocksMarkedForDeletionWithoutCountingThem) {

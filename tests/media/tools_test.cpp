@@ -158,6 +158,11 @@ TEST_F(ToolsTest, MvpullSpecificationsWithADirectoryNameItExactly) {
     EXPECT_FALSE(fs::exists(root / "c" / "DOS/SUB"));
     // A block matching two specifications is restored once.
     EXPECT_EQ(run("mvpull", "A: README.TXT '*.TXT'").out, "C:\\README.TXT\n");
+    // Specifications that match no block of the disk are no success.
+    const RunResult none = run("mvpull", "A: 'C:\\My Documents\\*.*' copyright");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "MVPULL: No Block File On The Disk Matches\n");
 }
 
 TEST_F(ToolsTest, HostileStoredPathsAreNeverWritten) {
@@ -277,10 +282,14 @@ TEST_F(ToolsTest, ADriveThatCannotBeReadIsOneLineAndExitCodeOne) {
     EXPECT_EQ(list.exitCode, 1);
     EXPECT_NE(list.err.find("Drive A: Cannot Be Read: Drive Not Ready"), std::string::npos) << list.err;
     EXPECT_EQ(run("mvpull", "A: '*.*'").exitCode, 1);
+    // A readable disk without block files: a note on standard error, an empty list.
     insertBlankDisk(720);
-    list = run("mvcat", "A:");
-    EXPECT_EQ(list.exitCode, 0);
-    EXPECT_EQ(list.out, "No Block Files On The Disk In Drive A:\n");
+    for (const char* program : {"mvcat", "mvpull"}) {
+        list = run(program, std::string(program) == "mvcat" ? "A:" : "A: '*.*'");
+        EXPECT_EQ(list.exitCode, 0) << program;
+        EXPECT_EQ(list.out, "") << program;
+        EXPECT_EQ(list.err, "No Block Files On The Disk In Drive A:\n") << program;
+    }
 }
 
 // Stored paths are code page 437: shown as UTF-8, never as raw bytes a terminal would

@@ -3,6 +3,7 @@
 // refusals for a drive that is not A: or B: or not a floppy, with nothing deleted, and
 // the drive letters Inspect takes.
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "catalog/filetable.h"
@@ -68,6 +69,39 @@ TEST_F(DiskUtil, AHiddenFileInASubDirectoryFailsTheEraseAfterTheRestIsDeleted) {
     EXPECT_FALSE(exists("A:\\SUB\\GONE.TXT"));
     EXPECT_TRUE(fs::exists(disk / "SUB" / ".hidden"));
     EXPECT_EQ(dos::currentDrive(), DriveD);
+}
+
+// What the erase cannot delete in the root (a read-only, hidden or system file), or a
+// write-protected disk given up with Escape, fails the erase: it never ends in silence.
+TEST_F(DiskUtil, AnEraseThatLeavesAnythingInTheRootFails) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& disk)> make;
+    };
+    const Case cases[] = {
+        {"a read-only file",
+         [](const fs::path&) {
+             dosFile("A:\\KEEP.TXT");
+             ASSERT_EQ(dos::setAttributes("A:\\KEEP.TXT", dos::AttrReadOnly), 0);
+         }},
+        {"a hidden file", [](const fs::path& disk) { std::ofstream(disk / ".hidden") << "kept"; }},
+        {"a write-protected disk",
+         [](const fs::path& disk) {
+             dosFile("A:\\TOP.TXT");
+             ASSERT_EQ(dos::shelfProtect(DriveA, disk.filename().string(), true), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path disk = newFloppy();
+        c.make(disk);
+        dos::floppyInvalidate(DriveA);
+        dos::setCriticalErrorHandler([](int, int) { return dos::CriticalAnswer::Fail; });
+        screen.boxes.clear();
+        EXPECT_EQ(erase(), -1);
+        EXPECT_EQ(screen.texts(Box::Error), std::vector<std::string>{"Disk Erase Failed"});
+        EXPECT_EQ(dos::currentDrive(), DriveD);
+    }
 }
 
 TEST_F(DiskUtil, AnOrdinaryFloppyIsEmptiedToTheRoot) {

@@ -77,10 +77,12 @@ TEST_F(NewDiskTest, ADiskThatIsNotBlankIsAskedForAgain) {
 
 TEST_F(NewDiskTest, AWriteProtectedDiskFailsWithoutAskingAgain) {
     ASSERT_EQ(dos::shelfProtect(DriveA, first, true), 0);
-    // Enter at the prompt, then Escape in the critical-error box for the marker file.
-    term.script({ui::KeyEnter, ui::KeyEscape});
+    // Enter at the prompt, then Escape in the critical-error box for the marker file, a
+    // key for the box that says the disk could not be prepared.
+    term.script({ui::KeyEnter, ui::KeyEscape, ui::KeySpace});
     EXPECT_EQ(request(), -1);
     EXPECT_EQ(table.diskCount, 0);
+    EXPECT_NE(ui::rowText(23).find("Blank Disk No 1 Could Not Be Prepared"), std::string::npos);
     EXPECT_EQ(ui::windowCount(), 0);
 }
 

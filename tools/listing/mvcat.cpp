@@ -14,8 +14,9 @@ namespace {
 constexpr const char* Program = "MVCAT";
 
 // Prints the stored path of every block file on the disk in the drive (code page 437,
-// shown as UTF-8). A file that is no block file is passed over without a line. 0, or 1
-// after one line on standard error when the disk could not be read to its end.
+// shown as UTF-8). A file that is no block file is passed over without a line. A disk
+// without block files gets a note on standard error (standard output stays the list).
+// 0, or 1 after one line on standard error when the disk could not be read to its end.
 int listBackupDisk(int drive) {
     const std::string name = std::string(1, static_cast<char>('A' + drive)) + ":";
     int blocks = 0;
@@ -29,7 +30,7 @@ int listBackupDisk(int drive) {
         tools::complain(Program, "Drive " + name + " Cannot Be Read: " + dos::errorText(dos::lastError()));
         return 1;
     }
-    if (blocks == 0) std::printf("No Block Files On The Disk In Drive %s\n", name.c_str());
+    if (blocks == 0) std::fprintf(stderr, "No Block Files On The Disk In Drive %s\n", name.c_str());
     return 0;
 }
 

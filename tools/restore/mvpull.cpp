@@ -45,6 +45,8 @@ struct Pull {
     media::BlockFileIo io;
     std::map<std::string, TargetState> targets;  // by stored path
     int failures = 0;
+    int blocks = 0;   // block files on the disk
+    int matched = 0;  // of them, matching a spec
 };
 
 // Where a stored path may be written: a safe DOS path on a drive the user mapped, not
@@ -67,10 +69,12 @@ void reportFailure(Pull& pull, const std::string& what, const std::string& why) 
 void restoreIfMatching(Pull& pull, const std::string& blockPath) {
     const char* name = media::readBlockName(blockPath.c_str());
     if (name == nullptr) return;
+    ++pull.blocks;
     const std::string stored = dos::upperText(name);
     bool wanted = false;
     for (const std::string& spec : pull.specs) wanted = wanted || specMatches(stored, spec) != 0;
     if (!wanted) return;
+    ++pull.matched;
     const std::string refusal = refusalOf(pull, stored);
     if (!refusal.empty()) {
         reportFailure(pull, stored + " (Block File " + blockPath + ")", "Skipped: " + refusal);
@@ -115,6 +119,12 @@ int main(int argc, char** argv) {
     const std::string drive = std::string(1, static_cast<char>('A' + pull.drive)) + ":";
     if (media::forEachBlockFile(drive, [&pull](const std::string& path) { restoreIfMatching(pull, path); }) != 0) {
         tools::complain(Program, "Drive " + drive + " Cannot Be Read: " + dos::errorText(dos::lastError()));
+        ++pull.failures;
+    } else if (pull.blocks == 0) {
+        std::fprintf(stderr, "No Block Files On The Disk In Drive %s\n", drive.c_str());
+    } else if (pull.matched == 0) {
+        // A specification that matches nothing is most likely mistyped: not a success.
+        tools::complain(Program, "No Block File On The Disk Matches");
         ++pull.failures;
     }
     // A file this run made that lacks a block must not carry the backup's stamp: the
