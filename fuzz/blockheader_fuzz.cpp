@@ -12,13 +12,22 @@
 
 namespace {
 
-// A drive C: on a private temporary folder, set up once.
+// A private temporary folder, removed when the fuzzer ends.
+struct ScratchFolder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("blockheader_fuzz_" + std::to_string(std::random_device{}()));
+    ScratchFolder() { std::filesystem::create_directories(path); }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+// A drive C: on the scratch folder, set up once.
 bool setUp() {
+    static ScratchFolder scratch;
     static bool ready = [] {
-        std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("blockheader_fuzz_" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(folder);
-        std::string root = folder.string();
+        std::string root = scratch.path.string();
         std::string drives = "C=" + root;
         std::string error;
         return dos::loadDriveTable(drives.c_str(), root, &error) == 0;

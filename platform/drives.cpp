@@ -118,6 +118,11 @@ int parseEntry(const std::string& text, const std::string& base, DriveTable* out
             *why = "no shelf folder";
             return -1;
         }
+        if (shelf.find(':') != std::string::npos) {
+            // "floppy:/p/s:-720" is a format mistyped, not a folder named "s:-720".
+            *why = "bad floppy format after ':' (360, 720, 1200, 1440 or 2880)";
+            return -1;
+        }
         entry.floppy = true;
         entry.folder = absoluteFrom(base, shelf);
         struct stat info;
@@ -137,6 +142,33 @@ int parseEntry(const std::string& text, const std::string& base, DriveTable* out
     out->drives[drive].mapped = true;
     out->drives[drive].entry = entry;
     return 0;
+}
+
+// Whether the host folder path is folder itself or lies below it.
+bool isWithin(const std::string& path, const std::string& folder) {
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              (folder.back() == '/' || path[folder.size()] == '/'));
+}
+
+// Why the drives cannot share the host as mapped: two shelves that are one folder or
+// nested, or a drive's folder inside a shelf (a shelf inside a drive's folder is fine);
+// empty when none.
+std::string overlapProblem(const DriveTable& t) {
+    for (int shelf = 0; shelf < 26; ++shelf) {
+        const DriveState& floppy = t.drives[shelf];
+        if (!floppy.mapped || !floppy.entry.floppy) continue;
+        for (int other = 0; other < 26; ++other) {
+            const DriveEntry& entry = t.drives[other].entry;
+            if (other == shelf || !t.drives[other].mapped) continue;
+            const bool overlap = isWithin(entry.folder, floppy.entry.folder) ||
+                                 (entry.floppy && isWithin(floppy.entry.folder, entry.folder));
+            if (overlap)
+                return std::string("the shelf of drive ") + static_cast<char>('A' + shelf) + ": (" +
+                       floppy.entry.folder + ") and the " + (entry.floppy ? "shelf" : "folder") + " of drive " +
+                       static_cast<char>('A' + other) + ": (" + entry.folder + ") overlap";
+        }
+    }
+    return std::string();
 }
 
 // Makes every missing folder of a path (mkdir -p). 0 or -1.
@@ -232,6 +264,11 @@ int loadDriveTable(const char* drivesText, const std::string& hostWorkingDir,
             *error = "MORVANTA_DRIVES: bad entry \"" + item + "\": " + why;
             return -1;
         }
+    }
+
+    if (const std::string problem = overlapProblem(fresh); !problem.empty()) {
+        *error = "MORVANTA_DRIVES: " + problem;
+        return -1;
     }
 
     // Start location: the working directory's drive, or a drive of its own.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the programs and starts tarnwick on a demo setup inside the project folder:
+# Builds the programs (not the tests) and starts tarnwick on a demo setup inside the project folder:
 # drive C: is a small sample tree (demo/C), drive A: a virtual floppy drive whose disks
 # live in demo/floppies, and the catalog file is kept in demo/work (drive D:). F1 shows
 # docs/TARNWICK.DOC, which the program finds from the source tree it was built from.
@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 ensure_packages
-build_project build
+build_project build tarnwick mvdisk mvpull mvcat mvrebuild
 root=$PWD/demo
 if [ ! -d "$root/C" ]; then
     mkdir -p "$root/C/DOCS" "$root/C/UTIL" "$root/C/LETTERS" "$root/floppies" "$root/work"

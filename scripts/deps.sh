@@ -17,7 +17,6 @@ ensure_packages() {
     fi
 }
 
-# Configures and builds into $1 (default build/) with warnings as errors.
 # The jobs a build or a test run may use: the machine's cores, two at most.
 build_jobs() {
     local cores
@@ -25,8 +24,13 @@ build_jobs() {
     echo $((cores < 2 ? cores : 2))
 }
 
+# Configures and builds into $1 (default build/) with warnings as errors: every target,
+# or only the targets named after the folder.
 build_project() {
     local dir=${1:-build}
+    shift || true
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANTA_WERROR=ON >/dev/null
-    cmake --build "$dir" -j"$(build_jobs)"
+    cmake --build "$dir" -j"$(build_jobs)" "${targets[@]}"
 }

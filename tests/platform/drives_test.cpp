@@ -23,6 +23,10 @@ TEST_F(DriveTableTest, BadEntriesAreNamedAndNothingIsCreated) {
         {"A=floppy:" + top + "/shelf:99999999999;C=" + top + "/c", "99999999999"},
         {"A=floppy:;C=" + top + "/c", "\"A=floppy:\""},
         {"A=floppy::1440;C=" + top + "/c", "\"A=floppy::1440\""},
+        {"A=floppy:" + top + "/shelf:-720;C=" + top + "/c", "shelf:-720\": bad floppy format"},
+        // One shelf for two drives, nested shelves, a drive's folder inside a shelf.
+        {"A=floppy:" + top + "/shelf;B=floppy:" + top + "/shelf;C=" + top + "/c", "drive B: (" + top + "/shelf) overlap"},
+        {"A=floppy:" + top + "/shelf;B=floppy:" + top + "/shelf/b;C=" + top + "/c", "shelf of drive B:"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -31,9 +35,16 @@ TEST_F(DriveTableTest, BadEntriesAreNamedAndNothingIsCreated) {
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         EXPECT_FALSE(fs::exists(top + "/shelf")) << c.text;
     }
+    // A drive's folder inside a shelf is refused; a shelf inside a drive's folder is not.
+    folder("c/shelf/d");
+    std::string error;
+    std::string inside = "A=floppy:" + top + "/c/shelf;C=" + top + "/c;D=" + top + "/c/shelf/d";
+    EXPECT_EQ(dos::loadDriveTable(inside.c_str(), top, &error), -1);
+    EXPECT_NE(error.find("and the folder of drive D: (" + top + "/c/shelf/d) overlap"), std::string::npos) << error;
+    inside = "A=floppy:" + top + "/c/shelf;C=" + top + "/c";
+    EXPECT_EQ(dos::loadDriveTable(inside.c_str(), top, &error), 0) << error;
     // A shelf that is a file is refused as well.
     file("plain");
-    std::string error;
     std::string text = "A=floppy:" + top + "/plain;C=" + top + "/c";
     EXPECT_EQ(dos::loadDriveTable(text.c_str(), top, &error), -1);
     EXPECT_NE(error.find("plain"), std::string::npos);
