@@ -226,6 +226,9 @@ TEST_F(Rebuild, TheCatalogOfTwoRunsComesBackBlockForBlock) {
     EXPECT_EQ(rebuilt.disks.diskCount, original.disks.diskCount);
     for (int16_t disk = 0; disk < original.disks.diskCount; ++disk) {
         EXPECT_EQ(rebuilt.disks.diskFreeK[disk], original.disks.diskFreeK[disk]) << "disk " << disk + 1;
+        // Each disk's identity, from its marker.
+        EXPECT_NE(rebuilt.disks.identity[disk], media::NoIdentity) << "disk " << disk + 1;
+        EXPECT_EQ(rebuilt.disks.identity[disk], original.disks.identity[disk]) << "disk " << disk + 1;
         EXPECT_EQ(rebuilt.disks.subdirSlots[disk], original.disks.subdirSlots[disk]) << "disk " << disk + 1;
     }
     // The directories, the default setup for this set and drive.
@@ -255,6 +258,25 @@ TEST_F(Rebuild, TheCatalogOfTwoRunsComesBackBlockForBlock) {
     log();
     EXPECT_EQ(catalog::countBlocks(cat.files, ToAdd | catalog::Query | catalog::ToDelete), 0);
     expectRestoreAllGivesBack(tree);
+}
+
+// Hidden files whose blocks are on the disks keep "Backup Hidden Files" on: with it off,
+// the next logging would take the files that are there for vanished ones.
+TEST_F(Rebuild, HiddenFilesOnTheDisksTurnBackupHiddenFilesOn) {
+    cat.setup.backupHiddenFiles = 1;
+    put("VISIBLE.TXT", textBytes(100));
+    put(".config/APP.INI", textBytes(200, 2));
+    log();
+    ASSERT_EQ(backup(), 0);
+    ASSERT_EQ(catalog::countFiles(cat.files, BackedUp), 2);
+    catalog::Catalog rebuilt;
+    rebuild::RebuildReport report;
+    ASSERT_EQ(rebuildFromShelf(&rebuilt, &report), rebuild::BuildOk);
+    EXPECT_EQ(rebuilt.setup.backupHiddenFiles, 1);
+    adopt(std::move(rebuilt));
+    log();
+    EXPECT_EQ(catalog::countFiles(cat.files, catalog::Query), 0);
+    EXPECT_EQ(catalog::countFiles(cat.files, BackedUp), 2);
 }
 
 // A second run changed a file across two disks and was ended at the prompt for the
@@ -570,6 +592,9 @@ TEST_F(Rebuild, DamagedAndHostileBlockFilesAreReportedAndLeftOut) {
         {"516", blockFileBytes("C:\\X", t, d, 0, 2000, 1, data), "Damaged Block File"},  // no LZW stream
         {"517", blockFileBytes("C:\\X", t, d, 0, 2000, 1, {}), "Damaged Block File"},
         {"518", {}, "Damaged Block File"},
+        // The backup drive is never a source drive: a block naming it is never taken.
+        {"519", blockFileBytes("A:\\SELF.TXT", t, d, 0, 10, 0, Bytes(10, 'x')),
+         "Stored Path Names The Backup Drive Itself"},
     };
     // The compressed block cut at every length.
     for (size_t length = 0; length < compressed.size(); ++length)
