@@ -59,11 +59,6 @@ int16_t restoreOneBlock(Run& run, int16_t row) {
     const std::string target = dos::childPath(directory, catalog::rowName(files, row));
     const std::string block =
         media::blockFilePath(run.drive, catalog::rowDiskSubdir(files, row), catalog::rowBlockSerial(files, row));
-    if (directory != run.lastDirectory) media::makePathDirectories(directory);
-    run.lastDirectory = directory;
-    run.screen.showCentredLine(14, WorkAttr, std::string(74, ' ').c_str());
-    run.screen.showCentredLine(14, WorkAttr, target.c_str());
-
     FileRestore& file = run.restored[{catalog::rowDirIndex(files, row), catalog::rowName(files, row)}];
     file.row = row;
     file.target = target;
@@ -75,6 +70,10 @@ int16_t restoreOneBlock(Run& run, int16_t row) {
         file.failed = true;
         return GoOn;
     }
+    if (directory != run.lastDirectory) media::makePathDirectories(directory);
+    run.lastDirectory = directory;
+    run.screen.showCentredLine(14, WorkAttr, std::string(74, ' ').c_str());
+    run.screen.showCentredLine(14, WorkAttr, target.c_str());
     run.screen.setHardwareAbort(0);
     // A block of another version than the one already written into the file is not
     // written: the file would mix two versions under one stamp.
@@ -181,8 +180,10 @@ int16_t confirmTagging(Workspace& work, uint16_t having, const char* none, const
 }
 
 // The target window of "Restore Directory": 0 and *directory set to the accepted path
-// (as the catalog names directories), -1 for Escape.
-int16_t askTargetDirectory(catalog::ScreenServices& screen, const std::string& initial, std::string* directory) {
+// (as the catalog names directories), -1 for Escape. A path on the backup drive is
+// refused: a restore never writes onto the backup disks.
+int16_t askTargetDirectory(catalog::ScreenServices& screen, const std::string& initial, int backupDrive,
+                           std::string* directory) {
     constexpr int Rows = 5, Columns = 61, FieldWidth = 56;
     ui::Window w = ui::openCentredWindow(Rows, Columns, ui::Border::Single, 0x30, 0x30);
     ui::addShadow(w);
@@ -196,10 +197,12 @@ int16_t askTargetDirectory(catalog::ScreenServices& screen, const std::string& i
     while (ui::runForm(w, fields, 0x1F) == 0) {
         std::string typed = fields[0].text;
         typed.erase(typed.find_last_not_of(' ') + 1);
-        if (normaliseTargetDirectory(typed, directory) == 0) {
+        const bool valid = normaliseTargetDirectory(typed, directory) == 0;
+        if (valid && (*directory)[0] - 'A' != backupDrive) {
             result = 0;
             break;
         }
+        if (valid) screen.showMessage("", "Nothing Is Restored Onto The Backup Drive");
         screen.errorBox("Invalid Directory");
     }
     ui::closeWindowsTo(w);
@@ -257,7 +260,8 @@ int16_t restoreDirectory(Workspace& work) {
     for (;;) {
         source = catalog::selectDirectory(cat.dirs, work.screen);
         if (source < 0) return -1;
-        if (askTargetDirectory(work.screen, catalog::directoryPath(cat.dirs, source), &target) == 0) break;
+        if (askTargetDirectory(work.screen, catalog::directoryPath(cat.dirs, source), cat.setup.destDrive, &target) == 0)
+            break;
     }
     work.screen.refreshStatusPanel();
     catalog::redirectDirectoryRestore(cat.files, source, catalog::addDirectory(cat.dirs, target));

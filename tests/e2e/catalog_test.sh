@@ -57,6 +57,20 @@ bad+=010000000000                                       # one row, nextSerial 0
 bad+=05412e54585400000100050000000000ffffff030000000000  # A.TXT, dirIndex 5
 bytes "${bad//./}" > "$tmp/work/TARNWICK.DAT"
 refused "row of a missing directory" "A File Refers To A Directory That Does Not Exist"
+# Room for one row, two rows stored: the load ends through the exception box with 1, and
+# the safety copy made only of a catalog that loaded keeps the good copy.
+few=${setup/a00f2c01/01002c01}                          # maxFiles 1
+few+=0100030043.3a5c0000                                # one directory C:\
+few+=0200.02000000                                      # two rows, nextSerial 2
+few+=014100000100000000000000ffffff030000000000         # A, serial 0
+few+=014200000100000001000000ffffff030000000000         # B, serial 1
+bytes "${few//./}" > "$tmp/work/TARNWICK.DAT"
+start_tarnwick "$tmp/work"
+wait_for "Not Enough Memory To Load File Data"
+answer_box Space
+for i in $(seq 50); do [ -e "$tmp/code" ] && break; sleep 0.1; done
+[ "$(cat "$tmp/code" 2>/dev/null)" = "exit=1" ] || fail "a table overflow at load ended with $(cat "$tmp/code" 2>/dev/null)"
+cmp -s "$tmp/work/TARNWICK.BAK" "$tmp/good" || fail "a catalog that did not load replaced the .BAK"
 # A catalog file that cannot be written: Exit says so and offers to try again; given up,
 # the program ends with 1 and the file is as it was.
 cp "$tmp/good" "$tmp/work/TARNWICK.DAT"

@@ -136,6 +136,18 @@ TEST_F(Logging, ADroppedDriveLeavesQueriesOfWhatWasBackedUp) {
     EXPECT_GE(catalog::findDirectory(cat.dirs, "C:\\"), 0);  // it still holds a live row
 }
 
+// The destination drive is never logged, even when a catalog names it a source drive: its
+// block files are no files to add.
+TEST_F(Logging, TheDestinationDriveIsNeverLogged) {
+    put("A.TXT", textBytes(10));
+    log();
+    ASSERT_EQ(backup(), 0);
+    cat.setup.sourceDrives[cat.setup.sourceDriveCount++] = DriveA;
+    log();
+    for (int16_t i = 0; i < cat.dirs.count; ++i) EXPECT_NE(cat.dirs.paths[i][0], 'A') << cat.dirs.paths[i];
+    EXPECT_EQ(catalog::countFiles(cat.files, ToAdd), 0);
+}
+
 // A file of 32,767K or more does not fit the table: what the table holds of it stays
 // as it was (no query whose restore would cut the live file back), and the user is told.
 TEST_F(Logging, AFileTooLargeForTheTableCountsAsSeenAndIsReported) {

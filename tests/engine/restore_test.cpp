@@ -256,6 +256,21 @@ TEST_F(Restore, TargetDirectoriesAreFullPathsNamedAsDosNamesThem) {
     }
 }
 
+// A row whose path names the backup drive (a catalog made from disks that held such a
+// block, or a directory restored there) is never written onto the backup disk.
+TEST_F(Restore, NothingIsRestoredOntoTheBackupDrive) {
+    put("DOCS/A.TXT", textBytes(1000, 1));
+    log();
+    ASSERT_EQ(backup(), 0);
+    catalog::redirectDirectoryRestore(cat.files, catalog::findDirectory(cat.dirs, "C:\\DOCS"),
+                                      catalog::addDirectory(cat.dirs, "A:\\DOCS"));
+    screen.boxes.clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(screen.texts(Box::Error), std::vector<std::string>{"Error Restoring File: Will Convert To Query"});
+    EXPECT_FALSE(fs::exists(shelf / diskName(1) / "DOCS"));
+    EXPECT_EQ(catalog::countFiles(cat.files, Query), 1);
+}
+
 TEST_F(Restore, ADirectoryIsRestoredIntoANewPathThatTheCatalogKeeps) {
     put("DOCS/A.TXT", textBytes(1000, 1));
     put("DOCS/B.TXT", textBytes(2000, 2));

@@ -143,13 +143,12 @@ TEST_F(Boxes, ExceptionBoxEndsWithUsageAndCodeOne) {
 }
 
 TEST_F(Boxes, ADriveNotReadyAsksThroughTheCriticalErrorBox) {
-    std::filesystem::path shelf = std::filesystem::temp_directory_path() /
-                                  ("boxes-shelf-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(shelf / "c");
+    const std::filesystem::path top = std::filesystem::temp_directory_path() /
+                                      ("boxes-drives-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(top / "c");
     std::string error;
-    ASSERT_EQ(dos::loadDriveTable(("A=floppy:" + shelf.string() + ";C=" + (shelf / "c").string())
-                                      .c_str(),
-                                  (shelf / "c").string(), &error),
+    ASSERT_EQ(dos::loadDriveTable(("A=floppy:" + (top / "shelf").string() + ";C=" + (top / "c").string()).c_str(),
+                                  (top / "c").string(), &error),
               0)
         << error;
     shell::installHandlers();
@@ -163,7 +162,7 @@ TEST_F(Boxes, ADriveNotReadyAsksThroughTheCriticalErrorBox) {
     EXPECT_EQ(shell::HardwareAbortFlag, 1);
     EXPECT_EQ(term.bells(), 2);
     dos::setCriticalErrorHandler(nullptr);
-    std::filesystem::remove_all(shelf);
+    std::filesystem::remove_all(top);
 }
 
 TEST_F(Boxes, RunningOutOfMemoryEndsThroughTheExceptionBox) {

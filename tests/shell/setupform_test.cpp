@@ -199,6 +199,18 @@ TEST_F(SetupForm, CapacitiesBelowWhatTheCatalogHoldsAreRefused) {
               "The Catalog Already Holds 1 File Entry: Enter At Least 1");
 }
 
+// The backup disks are never backed up: the destination drive may not be a source drive.
+TEST_F(SetupForm, TheDestinationDriveAmongTheSourcesIsRefused) {
+    struct Case { const char* sources; const char* dest; bool refused; };
+    for (const Case c : {Case{"C", "A", false}, Case{"CDA", "A", true}, Case{"cd", "D", true}, Case{"C", " ", false}}) {
+        catalog::SetupRecord setup;
+        std::vector<ui::FormField> fields = shell::setupFormFields(setup);
+        fields[shell::FieldSourceDrives].text = c.sources;
+        fields[shell::FieldDestDrive].text = c.dest;
+        EXPECT_EQ(shell::destinationIsSource(fields), c.refused) << c.sources << " " << c.dest;
+    }
+}
+
 TEST_F(SetupForm, ARefusedCapacityShowsTheBoxAndTheFieldAgain) {
     std::string box, explanation;
     int cursorRow = -1;
