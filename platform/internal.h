@@ -75,6 +75,15 @@ void floppyNoteResize(int drive, const std::string& diskRoot, uint64_t oldSize, 
 void floppyNoteEntry(int drive, const std::string& diskRoot, const std::string& hostDir, bool added,
                      uint64_t removedSize, const std::string& newDirectory = std::string());
 
+// ---- Other programs (process.cpp) ---------------------------------------------------
+
+// Runs a program, looked up on this process's PATH, with the arguments (argv[0] its
+// name; no shell) and exactly the environment given (NAME=VALUE entries), standard input
+// from /dev/null; its standard output and standard error are taken in full. Its exit
+// code, -1 when it could not be started, or -2 when it did not end by exiting.
+int runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+               std::string* output, std::string* errors);
+
 // ---- Critical errors (critical.cpp) -------------------------------------------------
 
 // Puts a critical error (CritNotReady, ...) for a drive (-1: a device) to the
