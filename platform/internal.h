@@ -231,6 +231,13 @@ uint8_t attributesOf(const std::string& hostName, const std::string& hostPath,
 // Forgets the archive record of an open file (it was written). Quietly.
 void forgetArchiveRecord(int fd);
 
+// Gives a host entry (info its lstat, taken before) the attribute bits of `which` as
+// `attributes` has them: read-only (the owner's write bit), archive (regular files: the
+// record), hidden and system (regular files and directories: recorded where the name
+// does not show them). Bits outside `which` are left as they are. 0, or -1 with errno.
+int setHostAttributes(const std::string& hostPath, const struct stat& info, uint8_t attributes,
+                      uint8_t which);
+
 }  // namespace dos
 
 namespace dos {

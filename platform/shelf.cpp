@@ -287,11 +287,14 @@ uint32_t freeKOf(const std::string& root, const FloppyFormat& format) {
     return static_cast<uint32_t>(freeClusters(root, format) * format.bytesPerCluster / 1024);
 }
 
-// The first ordinary file of a disk's root (the marker file of a backup disk).
+// The first ordinary file of a disk's root (the marker file of a backup disk): neither
+// hidden nor system.
 std::string markerOf(const std::string& root) {
     for (const std::string& name : folderNames(root)) {
+        const std::string path = root + "/" + name;
         struct stat st;
-        if (name[0] != '.' && lstat((root + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            (attributesOf(name, path, st) & (AttrHidden | AttrSystem)) == 0)
             return name;
     }
     return std::string();
