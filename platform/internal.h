@@ -84,6 +84,29 @@ void floppyNoteEntry(int drive, const std::string& diskRoot, const std::string& 
 int runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                std::string* output, std::string* errors);
 
+// ---- The disk shelf (shelf.cpp) -------------------------------------------------------
+
+// A disk on the shelf of a floppy drive: its host folder, format and label. 0, or -1
+// when the drive is no floppy drive or has no disk of that name.
+int shelfDisk(int drive, const std::string& name, std::string* root, int* formatK, std::string* label);
+
+// Makes an empty hidden folder on the shelf of a floppy drive (so on its file system),
+// to build a disk in before shelfAdd puts it there. wanted, unless empty, is the name the
+// disk is to have: it must be a valid disk name that nothing on the shelf has. 0 and
+// *folder set; -1 the folder cannot be made; -2 wanted is no valid name or is taken.
+int shelfWorkFolder(int drive, const std::string& wanted, std::string* folder);
+
+// Puts a complete disk folder of the shelf's file system on the shelf, in one rename and
+// never over anything, as disk `wanted` (empty: the first free DISKnn) of the format and
+// label, unprotected and not inserted. 0 and *name set; -1 failed; -2 wanted is no valid
+// name or is taken. On failure the folder stays where it was.
+int shelfAdd(int drive, const std::string& folder, const std::string& wanted, int formatK,
+             const std::string& label, std::string* name);
+
+// Whether a disk folder's contents fit a format as DOS counts them: the clusters of its
+// files and sub-directories, and its root entries with the label's.
+bool diskFits(const std::string& root, int formatK, bool labelled);
+
 // ---- Critical errors (critical.cpp) -------------------------------------------------
 
 // Puts a critical error (CritNotReady, ...) for a drive (-1: a device) to the
