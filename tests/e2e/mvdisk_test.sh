@@ -62,7 +62,8 @@ for format in 360 720 1200 1440 2880; do
 done
 # mtools sees the free space the shelf shows.
 free=$(mdir -i "$tmp/720.img" :: | sed -n 's/ bytes free//p' | tr -d ' ')
-"$mvdisk" A: list | grep -qE "^. $disk720 .* $((free / 1024))K  SET 720 " || fail "mtools shows $free bytes free: $("$mvdisk" A: list)"
+out=$("$mvdisk" A: list)
+grep -qE "^. $disk720 .* $((free / 1024))K  SET 720 " <<<"$out" || fail "mtools shows $free bytes free: $out"
 
 # Refused: one line, exit code 1, the shelf as it was.
 head -c 5000 /dev/urandom > "$tmp/noise.img"
