@@ -438,6 +438,7 @@ int shelfWorkFolder(int drive, const std::string& wanted, std::string* folder) {
         if (!validDiskName(wanted) || lstat((shelf + "/" + wanted).c_str(), &info) == 0) return -2;
     }
     std::string path = shelf + "/.new.XXXXXX";
+    if (mkdir(shelf.c_str(), 0777) != 0 && !isDirectory(shelf)) return -1;
     if (mkdtemp(path.data()) == nullptr) return -1;
     const mode_t mask = umask(0);  // a disk folder as mkdir makes one, not mkdtemp's 0700
     umask(mask);

@@ -32,8 +32,9 @@ constexpr int Formats[] = {360, 720, 1200, 1440, 2880};
 // Runs mtools or fsck.fat as the user would, without any configuration: the exit code
 // (-1: not installed), its output in *output.
 int tool(const std::vector<std::string>& argv, std::string* output = nullptr) {
-    std::vector<std::string> environment = {"PATH=" + std::string(std::getenv("PATH")), "MTOOLSRC=/dev/null",
-                                            "HOME=/nonexistent", "LC_ALL=C"};
+    const char* path = std::getenv("PATH");
+    std::vector<std::string> environment = {std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"),
+                                            "MTOOLSRC=/dev/null", "HOME=/nonexistent", "LC_ALL=C"};
     if (const char* tz = std::getenv("TZ")) environment.push_back(std::string("TZ=") + tz);
     std::string out, errors;
     const int status = dos::runProgram(argv, environment, &out, &errors);
