@@ -336,4 +336,21 @@ TEST_F(ShelfImageTest, AFailedExportLeavesTheTargetFileAsItWas) {
     EXPECT_EQ(left, (std::vector<std::string>{"c", "disk.img", "shelf"}));
 }
 
+TEST_F(ShelfImageTest, WithoutMtoolsNothingIsWrittenAndTheShelfStaysAsItWas) {
+    const std::string disk = newDisk(720);
+    std::string detail, name;
+    ASSERT_EQ(dos::shelfExport(DriveA, disk, image, &detail), 0) << detail;
+    const std::vector<std::string> shelf = shelfState();
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", "/nonexistent", 1);
+    const int exported = dos::shelfExport(DriveA, disk, (drives.root / "new.img").string(), &detail);
+    const int imported = dos::shelfImport(DriveA, image, "", &name, &detail);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(exported, dos::ImageNoMtools);
+    EXPECT_EQ(imported, dos::ImageNoMtools);
+    EXPECT_EQ(detail, "minfo");
+    EXPECT_FALSE(fs::exists(drives.root / "new.img"));
+    EXPECT_EQ(shelfState(), shelf);
+}
+
 }  // namespace
