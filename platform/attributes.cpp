@@ -5,6 +5,8 @@
 // a real directory. archive: a regular file is "archived" while the user extended
 // attribute user.morvanta.archived holds its current modification time and size (the
 // record written when the bit was cleared); a missing or stale record reads as set.
+// A regular file or directory that came from a DOS disk image may also be hidden or
+// system by its record user.morvanta.attributes ("H", "S" or "HS").
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -19,6 +21,7 @@ namespace dos {
 namespace {
 
 constexpr const char* archiveKey = "user.morvanta.archived";
+constexpr const char* flagsKey = "user.morvanta.attributes";
 
 // The archive record of a file's current state.
 std::string archiveRecord(const struct stat& info) {
@@ -40,6 +43,16 @@ bool archiveBitSet(const std::string& hostPath, const struct stat& info) {
     return archiveRecord(info) != stored;
 }
 
+// The hidden and system bits an entry's record holds (0 without one).
+uint8_t recordedFlags(const std::string& hostPath) {
+    char stored[8];
+    const ssize_t length = lgetxattr(hostPath.c_str(), flagsKey, stored, sizeof stored);
+    uint8_t flags = 0;
+    for (ssize_t i = 0; i < length; ++i)
+        flags |= stored[i] == 'H' ? AttrHidden : stored[i] == 'S' ? AttrSystem : 0;
+    return flags;
+}
+
 // A regular file that the drive holds, for changes: 0 and *where set, or -1.
 int resolveExisting(const char* path, Resolved* where) {
     if (resolvePath(path, false, where) != 0) return -1;
@@ -57,8 +70,9 @@ uint8_t attributesOf(const std::string& hostName, const std::string& hostPath,
     uint8_t attributes = 0;
     if (!hostName.empty() && hostName[0] == '.') attributes |= AttrHidden;
     if (S_ISDIR(info.st_mode)) {
-        attributes |= AttrDirectory;
+        attributes |= AttrDirectory | recordedFlags(hostPath);
     } else if (S_ISREG(info.st_mode)) {
+        attributes |= recordedFlags(hostPath);
         if (archiveBitSet(hostPath, info)) attributes |= AttrArchive;
     } else {
         attributes |= AttrSystem;  // symbolic links, devices, FIFOs, sockets
@@ -68,6 +82,41 @@ uint8_t attributesOf(const std::string& hostName, const std::string& hostPath,
 }
 
 void forgetArchiveRecord(int fd) { fremovexattr(fd, archiveKey); }
+
+int setHostAttributes(const std::string& hostPath, const struct stat& info, uint8_t attributes,
+                      uint8_t which) {
+    const char* host = hostPath.c_str();
+    const mode_t mode = info.st_mode & 07777;
+    int failure = 0;
+    // Quiet where the file system cannot hold records (or there is none to remove); any
+    // other failure (a read-only medium) is reported.
+    auto record = [&failure](int result) {
+        if (result != 0 && errno != ENOTSUP && errno != ENODATA && failure == 0) failure = errno;
+    };
+    // Writing or removing a record needs write permission: a read-only entry is opened
+    // up for the moment.
+    if ((mode & S_IWUSR) == 0) chmod(host, mode | S_IWUSR);
+    if ((which & AttrArchive) != 0 && S_ISREG(info.st_mode)) {
+        const std::string text = archiveRecord(info);
+        record((attributes & AttrArchive) ? lremovexattr(host, archiveKey)
+                                          : lsetxattr(host, archiveKey, text.data(), text.size(), 0));
+    }
+    if ((which & (AttrHidden | AttrSystem)) != 0) {
+        // Recorded is only what the name does not show.
+        const bool dotName = hostPath.compare(hostPath.rfind('/') + 1, 1, ".") == 0;
+        std::string flags;
+        if ((attributes & AttrHidden) != 0 && !dotName) flags += 'H';
+        if ((attributes & AttrSystem) != 0) flags += 'S';
+        record(flags.empty() ? lremovexattr(host, flagsKey)
+                             : lsetxattr(host, flagsKey, flags.data(), flags.size(), 0));
+    }
+    mode_t wanted = mode;
+    if ((which & AttrReadOnly) != 0)
+        wanted = (attributes & AttrReadOnly) ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    if ((wanted != mode || (mode & S_IWUSR) == 0) && chmod(host, wanted) != 0 && failure == 0) failure = errno;
+    errno = failure;
+    return failure == 0 ? 0 : -1;
+}
 
 int getAttributes(const char* path, uint8_t* attributes) {
     Resolved where;
@@ -89,31 +138,11 @@ int setAttributes(const char* path, uint8_t attributes) {
     }
     if (checkDriveWritable(where.dos.drive, where.root) != 0) return -1;
     int drive = where.dos.drive;
-    if (S_ISREG(where.info.st_mode)) {
-        mode_t mode = where.info.st_mode & 07777;
-        mode_t wanted = (attributes & AttrReadOnly) ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH))
-                                                    : (mode | S_IWUSR);
-        const char* host = where.hostPath.c_str();
-        // Writing or removing the record needs write permission: a read-only file is
-        // opened up for the moment. Quiet where the file system cannot hold records (or
-        // there is none to remove); any other failure (a read-only medium) is reported.
-        if ((mode & S_IWUSR) == 0) chmod(host, mode | S_IWUSR);
-        std::string record = archiveRecord(where.info);
-        int recorded = retryCritical(drive, [&] {
-            return (attributes & AttrArchive)
-                       ? lremovexattr(host, archiveKey)
-                       : lsetxattr(host, archiveKey, record.data(), record.size(), 0);
-        });
-        int err = errno;
-        if ((mode & S_IWUSR) == 0) chmod(host, mode);
-        if (recorded != 0 && err != ENOTSUP && err != ENODATA) {
-            setLastError(dosErrorOf(err));
-            return -1;
-        }
-        if (wanted != mode && retryCritical(drive, [&] { return chmod(host, wanted); }) != 0) {
-            setLastError(dosErrorOf(errno));
-            return -1;
-        }
+    if (S_ISREG(where.info.st_mode) && retryCritical(drive, [&] {
+            return setHostAttributes(where.hostPath, where.info, attributes, AttrReadOnly | AttrArchive);
+        }) != 0) {
+        setLastError(dosErrorOf(errno));
+        return -1;
     }
     noteDriveChanged(drive);
     setLastError(0);

@@ -75,6 +75,38 @@ void floppyNoteResize(int drive, const std::string& diskRoot, uint64_t oldSize, 
 void floppyNoteEntry(int drive, const std::string& diskRoot, const std::string& hostDir, bool added,
                      uint64_t removedSize, const std::string& newDirectory = std::string());
 
+// ---- Other programs (process.cpp) ---------------------------------------------------
+
+// Runs a program, looked up on this process's PATH, with the arguments (argv[0] its
+// name; no shell) and exactly the environment given (NAME=VALUE entries), standard input
+// from /dev/null; its standard output and standard error are taken in full. Its exit
+// code, -1 when it could not be started, or -2 when it did not end by exiting.
+int runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+               std::string* output, std::string* errors);
+
+// ---- The disk shelf (shelf.cpp) -------------------------------------------------------
+
+// A disk on the shelf of a floppy drive: its host folder, format and label. 0, or -1
+// when the drive is no floppy drive or has no disk of that name.
+int shelfDisk(int drive, const std::string& name, std::string* root, int* formatK, std::string* label);
+
+// Makes an empty hidden folder on the shelf of a floppy drive (so on its file system),
+// to build a disk in before shelfAdd puts it there. wanted, unless empty, is the name the
+// disk is to have: it must be a valid disk name that nothing on the shelf has. 0 and
+// *folder set; -1 the folder cannot be made; -2 wanted is no valid name or is taken.
+int shelfWorkFolder(int drive, const std::string& wanted, std::string* folder);
+
+// Puts a complete disk folder of the shelf's file system on the shelf, in one rename and
+// never over anything, as disk `wanted` (empty: the first free DISKnn) of the format and
+// label, unprotected and not inserted. 0 and *name set; -1 failed; -2 wanted is no valid
+// name or is taken. On failure the folder stays where it was.
+int shelfAdd(int drive, const std::string& folder, const std::string& wanted, int formatK,
+             const std::string& label, std::string* name);
+
+// Whether a disk folder's contents fit a format as DOS counts them: the clusters of its
+// files and sub-directories, and its root entries with the label's.
+bool diskFits(const std::string& root, int formatK, bool labelled);
+
 // ---- Critical errors (critical.cpp) -------------------------------------------------
 
 // Puts a critical error (CritNotReady, ...) for a drive (-1: a device) to the
@@ -221,6 +253,13 @@ uint8_t attributesOf(const std::string& hostName, const std::string& hostPath,
 
 // Forgets the archive record of an open file (it was written). Quietly.
 void forgetArchiveRecord(int fd);
+
+// Gives a host entry (info its lstat, taken before) the attribute bits of `which` as
+// `attributes` has them: read-only (the owner's write bit), archive (regular files: the
+// record), hidden and system (regular files and directories: recorded where the name
+// does not show them). Bits outside `which` are left as they are. 0, or -1 with errno.
+int setHostAttributes(const std::string& hostPath, const struct stat& info, uint8_t attributes,
+                      uint8_t which);
 
 }  // namespace dos
 

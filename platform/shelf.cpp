@@ -18,6 +18,7 @@
 #include "platform/shelf.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -287,12 +289,26 @@ uint32_t freeKOf(const std::string& root, const FloppyFormat& format) {
     return static_cast<uint32_t>(freeClusters(root, format) * format.bytesPerCluster / 1024);
 }
 
-// The first ordinary file of a disk's root (the marker file of a backup disk).
+// The first ordinary file of a disk's root (the marker file of a backup disk): neither
+// hidden nor system.
 std::string markerOf(const std::string& root) {
     for (const std::string& name : folderNames(root)) {
+        const std::string path = root + "/" + name;
         struct stat st;
-        if (name[0] != '.' && lstat((root + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            (attributesOf(name, path, st) & (AttrHidden | AttrSystem)) == 0)
             return name;
+    }
+    return std::string();
+}
+
+// The first of the names DISK01, DISK02, ... DISK9999 that `claim` takes (it makes the
+// disk's folder under that name: true when it did), or empty when it took none.
+std::string claimDiskName(const std::function<bool(const std::string&)>& claim) {
+    for (int number = 1; number <= 9999; ++number) {
+        char candidate[16];
+        std::snprintf(candidate, sizeof candidate, "DISK%02d", number);
+        if (claim(candidate)) return candidate;
     }
     return std::string();
 }
@@ -354,11 +370,9 @@ int shelfNew(int drive, int formatK, std::string* name) {
     disk.formatK = formatK == 0 ? defaultFormat(drive) : formatK;
     if (floppyFormat(disk.formatK) == nullptr) return -1;
     if (mkdir(shelf.c_str(), 0777) != 0 && !isDirectory(shelf)) return -1;
-    for (int number = 1; number <= 9999 && disk.name.empty(); ++number) {
-        char candidate[16];
-        std::snprintf(candidate, sizeof candidate, "DISK%02d", number);
-        if (mkdir((shelf + "/" + candidate).c_str(), 0777) == 0) disk.name = candidate;
-    }
+    disk.name = claimDiskName([&](const std::string& candidate) {
+        return mkdir((shelf + "/" + candidate).c_str(), 0777) == 0;
+    });
     if (disk.name.empty()) return -1;
     putDisk(&record, disk);
     record.inserted = disk.name;
@@ -402,6 +416,71 @@ int shelfLabel(int drive, const std::string& name, const std::string& text) {
     }
     putDisk(&record, disk);
     return writeRecord(shelf, record);
+}
+
+int shelfDisk(int drive, const std::string& name, std::string* root, int* formatK, std::string* label) {
+    std::string shelf;
+    ShelfRecord record;
+    if (openShelf(drive, &shelf, &record) != 0) return -1;
+    if (!validDiskName(name) || !isDirectory(shelf + "/" + name)) return -1;
+    const DiskRecord disk = diskRecord(record, name, drive);
+    *root = shelf + "/" + name;
+    *formatK = disk.formatK;
+    *label = disk.label;
+    return 0;
+}
+
+int shelfWorkFolder(int drive, const std::string& wanted, std::string* folder) {
+    const std::string shelf = shelfFolder(drive);
+    if (shelf.empty()) return -1;
+    if (!wanted.empty()) {
+        struct stat info;
+        if (!validDiskName(wanted) || lstat((shelf + "/" + wanted).c_str(), &info) == 0) return -2;
+    }
+    std::string path = shelf + "/.new.XXXXXX";
+    if (mkdir(shelf.c_str(), 0777) != 0 && !isDirectory(shelf)) return -1;
+    if (mkdtemp(path.data()) == nullptr) return -1;
+    const mode_t mask = umask(0);  // a disk folder as mkdir makes one, not mkdtemp's 0700
+    umask(mask);
+    chmod(path.c_str(), 0777 & ~mask);
+    *folder = path;
+    return 0;
+}
+
+int shelfAdd(int drive, const std::string& folder, const std::string& wanted, int formatK,
+             const std::string& label, std::string* name) {
+    std::string shelf;
+    ShelfRecord record;
+    if (openShelf(drive, &shelf, &record) != 0) return -1;
+    // Never over anything of the same name, even one that came meanwhile.
+    auto moveTo = [&](const std::string& candidate) {
+        return renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, (shelf + "/" + candidate).c_str(),
+                         RENAME_NOREPLACE) == 0;
+    };
+    DiskRecord disk;
+    disk.formatK = formatK;
+    disk.label = upperText(label);
+    if (wanted.empty()) {
+        disk.name = claimDiskName(moveTo);
+        if (disk.name.empty()) return -1;
+    } else {
+        if (!validDiskName(wanted)) return -2;
+        if (!moveTo(wanted)) return errno == EEXIST ? -2 : -1;
+        disk.name = wanted;
+    }
+    putDisk(&record, disk);
+    if (writeRecord(shelf, record) != 0) {
+        std::rename((shelf + "/" + disk.name).c_str(), folder.c_str());
+        return -1;
+    }
+    *name = disk.name;
+    return 0;
+}
+
+bool diskFits(const std::string& root, int formatK, bool labelled) {
+    const FloppyFormat* format = floppyFormat(formatK);
+    return format != nullptr && usedClusters(root, *format) <= format->totalClusters &&
+           folderNames(root).size() + (labelled ? 1 : 0) <= format->rootEntries;
 }
 
 std::string floppyLabel(int drive) {

@@ -60,6 +60,32 @@ int shelfLabel(int drive, const std::string& name, const std::string& text);
 // The volume label of the disk in a floppy drive, or empty.
 std::string floppyLabel(int drive);
 
+// ---- Floppy images (shelfimage.cpp, by mtools) ---------------------------------------
+
+// What shelfExport and shelfImport report when they fail; *detail then says more in one
+// line (the name, the file's problem or mtools' own message) where there is more to say.
+constexpr int ImageNoDisk = -1;       // no disk of that name on the shelf (or no floppy drive)
+constexpr int ImageNoMtools = -2;     // mtools cannot be run
+constexpr int ImageUnwritable = -3;   // a name or the label cannot be stored as it is on a DOS disk
+constexpr int ImageNotFloppy = -4;    // not a FAT12 floppy image of one of the five formats
+constexpr int ImageDamaged = -5;      // not its format's size, unreadable, or more than its format holds
+constexpr int ImageNameTaken = -6;    // the name is no valid disk name or is on the shelf already
+constexpr int ImageFailed = -7;       // a host file or folder could not be written, or mtools failed
+
+// Writes a disk of the shelf as a FAT12 image of its format: exactly its size, with its
+// label and every file and sub-directory under its DOS name, with its attributes and
+// stamp (not the write protection, the physical tab). A regular file (or a new one) is
+// replaced whole, by a rename, so a failure leaves it as it was; a block device is
+// written in place. 0 or an Image code.
+int shelfExport(int drive, const std::string& name, const std::string& imageFile, std::string* detail);
+
+// Adds a FAT12 floppy image as a new disk on the shelf, of the format its boot sector
+// gives, named wanted (empty: the first free DISKnn), unprotected and not inserted, with
+// the files, sub-directories, attributes, stamps and label it holds. Nothing is left on
+// the shelf unless the whole disk is there. 0 and *name set, or an Image code.
+int shelfImport(int drive, const std::string& imageFile, const std::string& wanted, std::string* name,
+                std::string* detail);
+
 // ---- Accounting used by the file layer --------------------------------------------
 
 // Whether the disk whose host folder is diskRoot is in the floppy drive and can be

@@ -1,7 +1,10 @@
 # deps.sh - sourced by the set-up scripts: makes sure the Debian packages the build
 # needs are present, installing the missing ones when run as root.
+# mtools writes and reads the floppy images of mvdisk export/import; dosfstools (fsck.fat)
+# checks them in the tests.
 morvanta_packages="build-essential cmake ninja-build pkg-config libgtest-dev
-  libncurses-dev tmux clang libclang-rt-14-dev ncompress groff-base python3"
+  libncurses-dev tmux clang libclang-rt-14-dev ncompress groff-base python3
+  mtools dosfstools"
 
 ensure_packages() {
     local missing=() p

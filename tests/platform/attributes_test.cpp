@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "platform/internal.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace {
@@ -99,6 +100,38 @@ TEST_F(AttributeTest, ReadOnlyIsTheOwnerWriteBit) {
     uint8_t value;
     EXPECT_EQ(dos::getAttributes("NOFILE", &value), -1);
     EXPECT_EQ(dos::lastError(), dos::ErrFileNotFound);
+}
+
+// Hidden and system bits that neither the name nor the kind of entry shows are kept in the
+// entry's record (as a disk image brought them): they show in listings, and setAttributes
+// changes only read-only and archive.
+TEST_F(AttributeTest, HiddenAndSystemBitsKeptInTheRecordShow) {
+    if (!xattrs) GTEST_SKIP() << "no user extended attributes here";
+    folder("c/DIR");
+    file("c/.DOT");
+    struct Case {
+        const char* name;
+        uint8_t given, shown;
+    };
+    const Case cases[] = {
+        {"DATA.BIN", dos::AttrHidden | dos::AttrSystem | dos::AttrReadOnly, dos::AttrHidden | dos::AttrSystem | dos::AttrReadOnly},
+        {"DIR", dos::AttrHidden, dos::AttrHidden | dos::AttrDirectory},
+        {".DOT", dos::AttrHidden | dos::AttrArchive, dos::AttrHidden | dos::AttrArchive},  // hidden by its name
+    };
+    for (const Case& c : cases) {
+        const std::string host = top + "/c/" + c.name;
+        struct stat info;
+        ASSERT_EQ(lstat(host.c_str(), &info), 0);
+        ASSERT_EQ(dos::setHostAttributes(host, info, c.given, 0xFF), 0) << c.name;
+        ASSERT_EQ(lstat(host.c_str(), &info), 0);
+        EXPECT_EQ(int{dos::attributesOf(c.name, host, info)}, int{c.shown}) << c.name;
+    }
+    EXPECT_FALSE(getxattr((top + "/c/.DOT").c_str(), "user.morvanta.attributes", nullptr, 0) > 0);
+    EXPECT_EQ(list("C:\\*.*", 0), std::vector<std::string>{});
+    EXPECT_EQ(list("C:\\*.*", dos::AttrHidden | dos::AttrSystem).size(), 2u);  // DATA.BIN, .DOT's name
+    EXPECT_EQ(list("C:\\*.*", dos::AttrHidden | dos::AttrSystem | dos::AttrDirectory).size(), 3u);
+    ASSERT_EQ(dos::setAttributes("DATA.BIN", dos::AttrArchive), 0);
+    EXPECT_EQ(attributes(), dos::AttrHidden | dos::AttrSystem | dos::AttrArchive);
 }
 
 // Runs the steps as the file's owner without root's powers (a child process as

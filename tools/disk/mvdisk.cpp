@@ -1,5 +1,6 @@
 // mvdisk - the disk tool of the virtual floppy drives: lists the disks on a drive's
-// shelf, puts one in the drive, makes a new blank disk, ejects, write-protects, labels.
+// shelf, puts one in the drive, makes a new blank disk, ejects, write-protects, labels,
+// writes a disk as a floppy image and adds an image as a disk.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,7 +20,9 @@ void printUsage() {
         "  new [FORMAT]         makes a blank disk (360, 720, 1200, 1440, 2880) and inserts it\n"
         "  eject                takes the disk out of the drive\n"
         "  protect NAME on|off  sets or clears the disk's write protection\n"
-        "  label NAME TEXT      sets the disk's volume label (up to 11 characters)\n",
+        "  label NAME TEXT      sets the disk's volume label (up to 11 characters)\n"
+        "  export NAME FILE     writes the disk as a FAT12 floppy image (FILE may be a block device)\n"
+        "  import FILE [NAME]   adds a FAT12 floppy image as a new disk (default name: the next DISKnn)\n",
         stderr);
 }
 
@@ -40,6 +43,34 @@ int listDisks(int drive, char letter) {
         std::printf("%c %-10s %5dK %6uK  %-11s  %-9s %s\n", disk.inserted ? '*' : ' ',
                     disk.name.c_str(), disk.formatK, disk.freeK, disk.label.c_str(),
                     disk.writeProtected ? "yes" : "no", disk.marker.empty() ? "(blank)" : disk.marker.c_str());
+    return 0;
+}
+
+// The message of a failed export or import.
+std::string imageFailure(int code, const std::string& detail, const std::string& driveName) {
+    switch (code) {
+        case dos::ImageNoDisk: return "no disk named " + detail + " on the shelf of " + driveName;
+        case dos::ImageNoMtools: return "mtools is not installed (" + detail + " cannot be run)";
+        case dos::ImageUnwritable: return detail + " cannot be stored as it is on a DOS disk";
+        case dos::ImageNotFloppy: return "not a FAT12 floppy image of 360, 720, 1200, 1440 or 2880K (" + detail + ")";
+        case dos::ImageDamaged: return "damaged floppy image (" + detail + ")";
+        case dos::ImageNameTaken: return detail + " is no disk name, or a disk of that name is on the shelf";
+        default: return detail;
+    }
+}
+
+int exportDisk(int drive, const std::string& name, const std::string& file, const std::string& driveName) {
+    std::string detail;
+    const int result = dos::shelfExport(drive, name, file, &detail);
+    if (result == dos::ImageNoDisk) detail = name;
+    return result == 0 ? 0 : fail("cannot export " + name + " to " + file + ": " + imageFailure(result, detail, driveName));
+}
+
+int importImage(int drive, const std::string& file, const std::string& wanted, const std::string& driveName) {
+    std::string name, detail;
+    const int result = dos::shelfImport(drive, file, wanted, &name, &detail);
+    if (result != 0) return fail("cannot import " + file + ": " + imageFailure(result, detail, driveName));
+    std::printf("%s\n", name.c_str());
     return 0;
 }
 
@@ -90,6 +121,8 @@ int main(int argc, char** argv) {
     }
     if (command == "label" && argc == 5)
         return dos::shelfLabel(drive, argv[3], argv[4]) == 0 ? 0 : fail(std::string("cannot label disk ") + argv[3] + " (no such disk, label over 11 characters, or the root directory is full)");
+    if (command == "export" && argc == 5) return exportDisk(drive, argv[3], argv[4], driveName);
+    if (command == "import" && (argc == 4 || argc == 5)) return importImage(drive, argv[3], argc == 5 ? argv[4] : "", driveName);
     printUsage();
     return 2;
 }
