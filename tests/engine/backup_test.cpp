@@ -384,6 +384,8 @@ TEST_F(Backup, ASourceGoneSinceLoggingIsLeftForTheNextRun) {
     EXPECT_EQ(screen.texts(Box::Error), std::vector<std::string>{"Some Files Could Not Be Backed Up"});
     EXPECT_NE(std::find(screen.messages.begin(), screen.messages.end(), "|C:\\GONE.TXT"), screen.messages.end());
     EXPECT_EQ(blankDisksAsked(), std::vector<int>{1});
+    // The progress row counts what was written: 5K of the 10K.
+    EXPECT_NE(screen.rows[17].find("5K Of 10K Written"), std::string::npos) << screen.rows[17];
     checkDisks();
 }
 
