@@ -140,8 +140,7 @@ int mapDrives(const fs::path& scratch, const fs::path& tree) {
 
 // Makes the catalog fresh and as the program would start it, with hidden files backed up
 // and compression tried for every file.
-void freshCatalog(catalog::Catalog& cat, test_support::RecordingScreen& screen) {
-    catalog::installScreen(cat, &screen);
+void freshCatalog(catalog::Catalog& cat) {
     cat.setup.maxFiles = FileRows;
     cat.setup.maxDirectories = DirectoryRows;
     cat.setup.backupHiddenFiles = 1;
@@ -150,14 +149,15 @@ void freshCatalog(catalog::Catalog& cat, test_support::RecordingScreen& screen) 
     catalog::appendSpec(cat.setup.compressionSpecs, "*.*", catalog::Include);
 }
 
-// The screen double with one addition: an error box's text ends with what row 14 of the
-// work area names at that moment (the file being backed up or restored, the directory
-// being logged), so a box says which file it was about.
+// The screen double with one addition: an error box's text ends with the run's work item
+// at that moment (the file being backed up or restored), or the directory being logged,
+// so a box says which file it was about.
 struct BenchScreen : test_support::RecordingScreen {
-    // Records the box as the double does, then adds "  (at FILE)" when row 14 names one.
+    // Records the box as the double does, then adds "  (at FILE)" when there is one.
     void errorBox(const char* message) override {
         RecordingScreen::errorBox(message);
-        if (!rows[14].empty()) boxes.back().text += "  (at " + rows[14] + ")";
+        const std::string& at = !workItem.empty() ? workItem : loggingDirectory;
+        if (!at.empty()) boxes.back().text += "  (at " + at + ")";
     }
 };
 
@@ -443,7 +443,7 @@ RunFigures runOnce(const fs::path& scratch, const fs::path& tree) {
     setArchiveBits("C:");
     catalog::Catalog cat;
     BenchScreen screen;
-    freshCatalog(cat, screen);
+    freshCatalog(cat);
     installOperator(screen, f.op);
 
     auto start = Clock::now();

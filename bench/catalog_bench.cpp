@@ -32,7 +32,6 @@ int main() {
     constexpr int kFilesPerDir = 96;
     Catalog c;
     test_support::RecordingScreen screen;
-    installScreen(c, &screen);
     c.setup.maxFiles = 32000;
     c.setup.maxDirectories = kDirs;
     createDirectoryTable(c.dirs, kDirs);

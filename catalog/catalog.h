@@ -4,6 +4,7 @@
 
 #include "catalog/dirtable.h"
 #include "catalog/filetable.h"
+#include "catalog/screenservices.h"
 #include "catalog/setup.h"
 #include "media/disktable.h"
 #include "platform/dos.h"
@@ -16,13 +17,6 @@ struct Catalog {
     DirectoryTable dirs;  // also holds the global file-spec list
     FileTable files;
 };
-
-// Installs the screen through which the catalog's tables report (see FileTable and
-// DirectoryTable); nullptr removes it.
-inline void installScreen(Catalog& catalog, ScreenServices* screen) {
-    catalog.dirs.screen = screen;
-    catalog.files.screen = screen;
-}
 
 // The full DOS path of the file a row belongs to.
 inline std::string rowPath(const Catalog& catalog, int16_t row) {

@@ -316,7 +316,6 @@ int16_t decodeCatalog(std::span<const uint8_t> bytes, int16_t filesOverride,
     loaded.setup.catalogName = std::move(out->setup.catalogName);
     loaded.setup.dosVerifyAtStart = out->setup.dosVerifyAtStart;
     loaded.dirs.pickPosition = out->dirs.pickPosition;
-    installScreen(loaded, out->files.screen);
     *out = std::move(loaded);
     return DecodeOk;
 }

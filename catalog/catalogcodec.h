@@ -49,7 +49,7 @@ void encodeCatalog(const Catalog& catalog, std::vector<uint8_t>* out);
 // maxDirectories and maxFiles. On DecodeOk the setup record's stored fields, the disk
 // table, the directory table (marked for sorting) and the file table (counters stale)
 // of *out are replaced; catalogName, dosVerifyAtStart, the remembered pick
-// position and the installed screen are kept, and the DOS verify flag is not touched
+// position are kept, and the DOS verify flag is not touched
 // (the loader sets it). On any other result *out is left exactly as it was. Bytes
 // after the file table are ignored. Every decoded row's dirIndex is below the
 // directory count, its diskIndex -1 or below diskCount, its diskSubdir -1 or 0..39,

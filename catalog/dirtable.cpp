@@ -32,9 +32,7 @@ int16_t findDirectory(const DirectoryTable& table, const std::string& path) {
 int16_t addDirectory(DirectoryTable& table, const std::string& path) {
     const int16_t found = findDirectory(table, path);
     if (found >= 0) return found;
-    if (table.count >= table.capacity)
-        tableFull(table.screen, "Out Of Directory Space", table.capacity, "Directory", "/D=x",
-                  "Maximum No Of Directories");
+    if (table.count >= table.capacity) return -1;
     table.paths[table.count] = path;
     clearSpecs(table.localSpecs[table.count]);
     table.needsSort = true;

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "catalog/filespecs.h"
-#include "catalog/screenservices.h"
 
 namespace catalog {
 
@@ -32,8 +31,6 @@ struct DirectoryTable {
     // The pick list's remembered selection, a position in sortedView, kept for the
     // whole run; starts at 0.
     int16_t pickPosition = 0;
-    // How a full table ends the program; installed by the program (nullptr: abort).
-    ScreenServices* screen = nullptr;
 };
 
 // Sizes the table for capacity directories: paths, local lists (empty) and the
@@ -44,8 +41,8 @@ void createDirectoryTable(DirectoryTable& table, int16_t capacity);
 // The index of the directory whose path equals path byte for byte, or -1.
 int16_t findDirectory(const DirectoryTable& table, const std::string& path);
 
-// The index of path, adding it (with an empty local list) when missing. A full
-// table ends the program through the exception box ("Out Of Directory Space").
+// The index of path, adding it (with an empty local list) when missing; -1 when it is
+// missing and the table is full (nothing changes).
 int16_t addDirectory(DirectoryTable& table, const std::string& path);
 
 // Deletes directory index: later paths and local lists move down by one, the freed

@@ -69,11 +69,6 @@ void compactDeadRows(FileTable& t) {
     t.count = kept;
 }
 
-// Ends the program: the table is full of live rows.
-[[noreturn]] void fileTableFull(const FileTable& t) {
-    tableFull(t.screen, "Out Of File Space", t.capacity, "File", "/F=x", "Maximum No Of Files");
-}
-
 // Blanks a row: dead, no name, no disk, no flags.
 void clearRow(FileTable& t, int16_t row) {
     t.name[row] = std::array<char, NameBufferSize>{};
@@ -225,9 +220,9 @@ int16_t updateFoundFile(FileTable& t, int16_t r, int16_t sizeK, bool archiveBit,
         int32_t rest = sizeK - off - BlockK;
         int16_t current = i;
         while (rest > 0) {
-            // A full table drops its dead rows first: the rows before move down.
-            const int16_t made = insertRowAt(t, static_cast<int16_t>(current + 1));
-            current = static_cast<int16_t>(made - 1);
+            // Room was made sure of before the file's rows were touched.
+            insertRowAt(t, static_cast<int16_t>(current + 1));
+            const int16_t made = static_cast<int16_t>(current + 1);
             fillNewBlock(t, made, fileName.data(), dir,
                          static_cast<int16_t>(t.blockOffsetK[current] + t.blockSizeK[current]),
                          static_cast<int16_t>(std::min<int32_t>(rest, BlockK)), fileTime,
@@ -264,36 +259,27 @@ void createFileTable(FileTable& table, int16_t capacity) {
 }
 
 int16_t appendRow(FileTable& table) {
-    if (table.count >= table.capacity) {
-        showProgress(table.screen, "Clearing Redundant Data");
-        compactDeadRows(table);
-        progressDone(table.screen);
-        if (table.count >= table.capacity) fileTableFull(table);
-    }
+    if (table.count >= table.capacity) return -1;
     const int16_t row = table.count++;
     clearRow(table, row);
     return row;
 }
 
 int16_t insertRowAt(FileTable& table, int16_t position) {
+    if (table.count >= table.capacity) return -1;
     invalidateCounters(table);
     if (position < 0) position = 0;
     if (position > table.count) position = table.count;
-    if (table.count >= table.capacity) {
-        // Dead rows before the position move it down as they go.
-        int16_t deadBefore = 0;
-        for (int16_t i = 0; i < position; ++i)
-            if (table.blockOffsetK[i] == -1) ++deadBefore;
-        showProgress(table.screen, "Clearing Redundant Data");
-        compactDeadRows(table);
-        progressDone(table.screen);
-        if (table.count >= table.capacity) fileTableFull(table);
-        position = static_cast<int16_t>(position - deadBefore);
-    }
     shiftRows(table, position, table.count, +1);
     ++table.count;
     clearRow(table, position);
     return position;
+}
+
+int16_t removeDeadRows(FileTable& table) {
+    const int16_t before = table.count;
+    compactDeadRows(table);
+    return static_cast<int16_t>(before - table.count);
 }
 
 void removeRow(FileTable& table, int16_t row) {
@@ -342,6 +328,10 @@ int16_t recordLoggedFile(FileTable& table, const char* name, int16_t dirIndex,
         ++table.searchVisits;
         if (table.blockOffsetK[i] == 0 && rowIsFile(table, i, name, dirIndex)) found = i;
     }
+    // Room for the rows the file needs beyond those it has, before anything changes.
+    int16_t rows = 0;
+    for (int16_t i = found; found >= 0 && i >= 0; i = nextRowOfFile(table, i)) ++rows;
+    if (table.count + (sizeK + BlockK - 1) / BlockK - rows > table.capacity) return FileTableFull;
     if (found >= 0) {
         table.searchHint = updateFoundFile(table, found, sizeK, archiveBit, fileTime, fileDate);
         return -2;
@@ -363,12 +353,10 @@ void markFileSeen(FileTable& table, const char* name, int16_t dirIndex) {
 }
 
 void dropVanishedFiles(FileTable& table) {
-    showProgress(table.screen, "Clearing Redundant Files");
     invalidateCounters(table);
     for (int16_t i = 0; i < table.count; ++i) {
         if ((table.state[i] & Query) && !(table.state[i] & BackedUp)) table.blockOffsetK[i] = -1;
     }
-    progressDone(table.screen);
 }
 
 bool directoryHasFiles(const FileTable& table, int16_t dirIndex) {

@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "catalog/screenservices.h"
 
 namespace catalog {
 
@@ -73,10 +72,6 @@ struct FileTable {
     // Rows looked at by recordLoggedFile's search for a file's first block, over the
     // run (a measure of the logging cost; read by the benchmark).
     uint64_t searchVisits = 0;
-    // Where the table shows "Clearing Redundant Data" and "Clearing Redundant Files"
-    // and how it ends the program when it is full; installed by the program (nullptr:
-    // nothing shown, and a full table aborts).
-    ScreenServices* screen = nullptr;
 };
 
 // ---- Storage ----------------------------------------------------------------------
@@ -86,17 +81,17 @@ struct FileTable {
 void createFileTable(FileTable& table, int16_t capacity);
 
 // The position of a new last row, blank and dead (blockOffsetK -1) until the
-// caller fills it. A full table first removes its dead rows, showing "Clearing Redundant
-// Data"; still full, the program ends through the exception box ("Out Of File
-// Space").
+// caller fills it; -1 when the table is full (nothing changes).
 int16_t appendRow(FileTable& table);
 
 // Opens a blank, dead row at position (0..count), moving later rows up by one; the
-// caller fills it. A full table first removes its dead rows (rows keep their order, so
-// the position moves down by the dead rows before it), showing "Clearing Redundant
-// Data"; still full, the program ends through the exception box ("Out Of File Space").
-// Returns where the new row is. Counters become stale.
+// caller fills it. Returns the position; -1 when the table is full (nothing changes).
+// Counters become stale.
 int16_t insertRowAt(FileTable& table, int16_t position);
+
+// Removes every dead row, the others keeping their order; returns how many went.
+// Counters become stale. (What the caller does when the table is full.)
+int16_t removeDeadRows(FileTable& table);
 
 // Deletes a row, moving later rows down by one. Counters become stale.
 void removeRow(FileTable& table, int16_t row);
@@ -118,7 +113,9 @@ void markAllUnseen(FileTable& table);
 // was known and its rows were updated (Query cleared; rows of a changed file get
 // ToAdd and are re-cut to the new size), -1 when the file is larger than the table
 // can hold (MaxFileK K or more): nothing is changed and the caller treats the file
-// as not found.
+// as not found; FileTableFull when the table has no room for the rows the file needs:
+// nothing is changed (the caller may remove the dead rows and try again).
+constexpr int16_t FileTableFull = -3;
 int16_t recordLoggedFile(FileTable& table, const char* name, int16_t dirIndex,
                          uint32_t sizeBytes, bool archiveBit, uint16_t fileTime,
                          uint16_t fileDate);
@@ -127,8 +124,7 @@ int16_t recordLoggedFile(FileTable& table, const char* name, int16_t dirIndex,
 // rows lose Query, so they count as seen; nothing else changes.
 void markFileSeen(FileTable& table, const char* name, int16_t dirIndex);
 
-// After the scan: shows "Clearing Redundant Files", makes dead every row with Query
-// but not BackedUp, clears the message line.
+// After the scan: makes dead every row with Query but not BackedUp.
 void dropVanishedFiles(FileTable& table);
 
 // True when a live row belongs to directory dirIndex.

@@ -1,4 +1,4 @@
-// specedit.h - the entry form that edits one file-spec list.
+// specedit.h - what the file-spec editor (shell/speceditor.h) does with a typed mask.
 //
 // The editor is a 9 x 45 window centred on the screen (single border, 0x30) with the
 // list's caption in its top border. The entries are shown three to a row, 14 columns
@@ -28,10 +28,5 @@ constexpr const char* SpecFieldPicture = "WWWWWWWWWWWW<- >";
 // nothing happens; without one the mask is appended unless the list is full.
 // 0 when the list changed, -1 when it did not.
 int16_t applySpecText(FileSpecList& list, const std::string& fieldText);
-
-// Runs the editor on the list until the user presses Escape; the window is closed
-// before returning. The caption is the window's title (cut by the window when it is
-// wider than 43 columns). Each accepted field is applied with applySpecText.
-void editSpecList(FileSpecList& list, const char* caption);
 
 }  // namespace catalog

@@ -23,7 +23,6 @@ using catalog::BackedUp;
 using catalog::ToAdd;
 using catalog::ToDelete;
 
-constexpr uint8_t WorkAttr = 0x1F;
 // A disk must show this much free space, once prepared, to take a 300K block.
 constexpr int16_t LeastUsableK = 310;
 
@@ -127,10 +126,9 @@ int16_t insertDisk(Run& run, int16_t disk, bool isNew) {
         run.screen.clearWorkArea();
         run.screen.showMessage("", "Please Insert Requested Diskette Or Press <ESCAPE> To Exit");
         run.screen.releaseDriveMotor();
-        const std::string prompt = "Please Insert Disk No " + diskNumber(disk) + " And Press <ENTER>";
-        if (run.screen.promptBox(prompt.c_str(), 1) != 0) return EndRun;
+        if (run.screen.askForDisk(disk) != 0) return EndRun;
     }
-    run.screen.showCentredLine(10, WorkAttr, ("Updating Backup Disk No " + diskNumber(disk)).c_str());
+    run.screen.showRunHeading(("Updating Backup Disk No " + diskNumber(disk)).c_str());
     for (;;) {
         const int16_t found = media::identifyDisk(run.disks, disk, run.drive, run.setup.catalogName.c_str());
         if (found >= 0) {
@@ -185,11 +183,10 @@ void passOn(Run& run, int16_t row) {
 // When no sub-directory has room, *noSubdir is set and every block new to the disk
 // follows.
 int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* noSubdir) {
-    if (escapePressed(run.screen)) return EndRun;
+    if (run.screen.escapePressed()) return EndRun;
     catalog::FileTable& files = run.files;
     const std::string source = catalog::rowPath(run.work.catalog, row);
-    run.screen.showCentredLine(14, WorkAttr, std::string(74, ' ').c_str());
-    run.screen.showCentredLine(14, WorkAttr, source.c_str());
+    run.screen.showWorkItem(source.c_str());
 
     const bool wasBackedUp = (files.state[row] & BackedUp) != 0;
     if (!sourceAsLogged(run, row, source)) {
@@ -246,7 +243,7 @@ int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* noSubdir) {
         run.progress.doneK += catalog::rowBlockSizeK(files, row);
     }
     run.screen.refreshStatusPanel();
-    showProgressRow(run.screen, run.progress, "Written");
+    run.screen.showProgress(run.progress.doneK, run.progress.totalK, "Written");
     const bool failed = result == media::WriteUntouched || result == -1;
     return failed && run.screen.hardwareAbort() != 0 ? EndRun : GoOn;
 }
@@ -256,7 +253,7 @@ int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* noSubdir) {
 // left for it.
 int16_t writeBlocks(Run& run, int16_t disk) {
     run.screen.showMessage("Files Are Being Added To The Backup Disk", "Press <ESCAPE> At Any Time To Abort");
-    showProgressRow(run.screen, run.progress, "Written");
+    run.screen.showProgress(run.progress.doneK, run.progress.totalK, "Written");
     run.notHere.assign(run.leftOut.size(), false);
     bool noSubdir = false;
     while (nextToWrite(run, disk) >= 0) {

@@ -4,11 +4,8 @@
 #include "catalog/filetable.h"
 #include "media/disklayout.h"
 #include "platform/dos.h"
-#include "platform/ui/keys.h"
 
 namespace engine {
-
-bool escapePressed(catalog::ScreenServices& screen) { return screen.pollKey() == ui::KeyEscape; }
 
 int16_t removeFromDisk(catalog::ScreenServices& screen, const std::string& path) {
     screen.setHardwareAbort(0);
@@ -19,8 +16,8 @@ int16_t removeDeletedBlocks(catalog::Catalog& catalog, catalog::ScreenServices& 
     catalog::FileTable& files = catalog.files;
     for (int16_t row; (row = catalog::findBlockOnDisk(files, disk, catalog::ToDelete)) >= 0;) {
         screen.showMessage("", "Removing Files From The Backup That Are No Longer Required");
-        screen.showCentredLine(14, 0x1F, "Deleting Old Files");
-        if (escapePressed(screen)) return -1;
+        screen.showWorkItem("Deleting Old Files");
+        if (screen.escapePressed()) return -1;
         const int16_t subdir = catalog::rowDiskSubdir(files, row);
         if (removeFromDisk(screen, media::blockFilePath(drive, subdir, catalog::rowBlockSerial(files, row))) != 0)
             return -1;

@@ -1,5 +1,5 @@
-// diskfiles.h - steps the runs that change a backup disk share: the Escape poll between
-// steps, deleting a file of the disk, and taking away the blocks marked for deletion.
+// diskfiles.h - steps the runs that change a backup disk share: deleting a file of the
+// disk, and taking away the blocks marked for deletion.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,6 @@
 
 namespace engine {
 
-// Polls the keyboard between the steps of a long run: true when Escape was waiting (the
-// run ends there); other keys are dropped.
-bool escapePressed(catalog::ScreenServices& screen);
-
 // Deletes a file of the disk in the drive. -1 when a device error was answered with
 // Escape (the run ends), else 0: a file that could not be deleted otherwise is passed
 // over.
@@ -21,7 +17,7 @@ int16_t removeFromDisk(catalog::ScreenServices& screen, const std::string& path)
 
 // Deletes the block files of the disk's blocks marked for deletion (disk index, in the
 // drive), gives their room back and forgets their rows, showing the step on the message
-// line and row 14. 0, or -1 on Escape or a device error answered with Escape.
+// line and as the work item. 0, or -1 on Escape or a device error answered with Escape.
 int16_t removeDeletedBlocks(catalog::Catalog& catalog, catalog::ScreenServices& screen, int drive, int16_t disk);
 
 }  // namespace engine

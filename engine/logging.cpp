@@ -11,7 +11,6 @@
 namespace engine {
 namespace {
 
-constexpr uint8_t WorkAttr = 0x1F;
 constexpr int DriveLetters = 26;
 
 // The drive number a stored path names by its first character (letter - 'A').
@@ -50,8 +49,20 @@ void recordFile(LogPass& pass, const std::string& path, int16_t dirIndex, const 
     catalog::Catalog& cat = pass.catalog;
     if (!catalog::fileSelected(cat.dirs, entry.name, dirIndex)) return;
     const bool archive = cat.setup.updateArchiveFlag != 0 && (entry.attributes & dos::AttrArchive) != 0;
-    if (catalog::recordLoggedFile(cat.files, entry.name, dirIndex, entry.size, archive,
-                                  entry.stamp.time, entry.stamp.date) == -1) {
+    const auto record = [&] {
+        return catalog::recordLoggedFile(cat.files, entry.name, dirIndex, entry.size, archive, entry.stamp.time,
+                                         entry.stamp.date);
+    };
+    int16_t result = record();
+    if (result == catalog::FileTableFull) {
+        // Rows of files dropped earlier make room, if any.
+        pass.screen.showMessage("", "Clearing Redundant Data");
+        catalog::removeDeadRows(cat.files);
+        pass.screen.clearMessageLine();
+        result = record();
+        if (result == catalog::FileTableFull) catalog::fileTableFull(pass.screen, cat.files.capacity);
+    }
+    if (result == -1) {
         // Too large for the table: what it holds of the file stays as it is, seen.
         catalog::markFileSeen(cat.files, entry.name, dirIndex);
         if (pass.firstTooLarge.empty()) pass.firstTooLarge = dos::childPath(path, entry.name);
@@ -67,7 +78,9 @@ void relogAllDrives(catalog::Catalog& catalog, catalog::ScreenServices& screen) 
     const catalog::SetupRecord& setup = catalog.setup;
     for (int16_t i = 0; i < std::clamp<int16_t>(setup.sourceDriveCount, 0, catalog::MaxSourceDrives); ++i)
         if (isSourceDrive(setup, setup.sourceDrives[i])) logDrive(pass, setup.sourceDrives[i]);
+    screen.showMessage("", "Clearing Redundant Files");
     catalog::dropVanishedFiles(catalog.files);
+    screen.clearMessageLine();
     if (!pass.firstTooLarge.empty()) {
         screen.showMessage("", pass.firstTooLarge.c_str());
         screen.errorBox("File Too Large To Backup");
@@ -103,7 +116,6 @@ void pruneDirectories(catalog::Catalog& catalog, catalog::ScreenServices& screen
 
 void logDrive(LogPass& pass, int16_t drive) {
     pass.screen.showMessage("", "Logging On: Please Wait");
-    pass.screen.showCentredLine(12, WorkAttr, "Now Logging Directory:");
     const int startDrive = dos::currentDrive();
     CurrentDirectories directories;
     directories.remember(startDrive);
@@ -119,10 +131,9 @@ void logDrive(LogPass& pass, int16_t drive) {
 
 int16_t logDirectoryTree(LogPass& pass, const std::string& path) {
     if (dos::changeDirectory(path.c_str()) != 0) return -1;
-    pass.screen.showCentredLine(14, WorkAttr, std::string(63, ' ').c_str());
-    pass.screen.showCentredLine(14, WorkAttr, path.c_str());
+    pass.screen.showLoggingDirectory(path.c_str());
     const int16_t dirIndex = catalog::addDirectory(pass.catalog.dirs, path);
-    if (dirIndex < 0) return -1;
+    if (dirIndex < 0) catalog::directoryTableFull(pass.screen, pass.catalog.dirs.capacity);
 
     const uint8_t mask = dos::AttrDirectory | (pass.catalog.setup.backupHiddenFiles ? dos::AttrHidden : 0);
     dos::FindData entry;

@@ -12,9 +12,6 @@
 #include "media/blockfile.h"
 #include "media/disklayout.h"
 #include "platform/dos.h"
-#include "platform/ui/form.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/window.h"
 
 namespace engine {
 namespace {
@@ -23,8 +20,6 @@ using catalog::Query;
 using catalog::ToDelete;
 using catalog::ToRestore;
 
-constexpr uint8_t WindowAttr = 0x30;
-constexpr uint8_t WorkAttr = 0x1F;
 constexpr int16_t GoOn = 0;
 constexpr int16_t EndCheck = -1;
 
@@ -71,7 +66,7 @@ struct Check {
 // (it may be another set's) such files are only counted.
 int16_t removeForeignFiles(Check& check) {
     check.screen.showMessage("", "Removing Any Files From The Backup Disk That Shouldn't Be There");
-    check.screen.showCentredLine(14, WorkAttr, "Checking For Redundant Files");
+    check.screen.showWorkItem("Checking For Redundant Files");
     std::set<std::pair<int, int32_t>> placed;
     std::set<int32_t> unplaced;
     for (int16_t i = 0; i < check.files.count; ++i) {
@@ -82,12 +77,12 @@ int16_t removeForeignFiles(Check& check) {
             unplaced.insert(check.files.blockSerial[i]);
     }
     for (int subdir = 0; subdir < media::MaxSubdirs; ++subdir) {
-        if (escapePressed(check.screen)) return EndCheck;
+        if (check.screen.escapePressed()) return EndCheck;
         const std::string folder = media::driveRoot(check.drive) + std::to_string(subdir) + "\\";
         dos::FindData entry;
         for (int found = dos::findFirst((folder + "*.*").c_str(), dos::AttrNormal, &entry); found == 0;
              found = dos::findNext(&entry)) {
-            if (escapePressed(check.screen)) return EndCheck;
+            if (check.screen.escapePressed()) return EndCheck;
             const int32_t serial = media::serialOfBlockName(entry.name);
             if (serial >= 0 && (placed.count({subdir, serial}) != 0 || unplaced.count(serial) != 0)) continue;
             if (check.nameOnly) {
@@ -108,9 +103,8 @@ int16_t checkBlocks(Check& check) {
     check.screen.showMessage("", "Checking Files On Backup Disk Against Data File Entries");
     catalog::FileTable& files = check.files;
     for (int16_t row = -1; (row = catalog::nextBackedUpOnDisk(files, check.disk, row)) >= 0;) {
-        if (escapePressed(check.screen)) return EndCheck;
-        check.screen.showCentredLine(14, WorkAttr, std::string(74, ' ').c_str());
-        check.screen.showCentredLine(14, WorkAttr, catalog::rowPath(check.work.catalog, row).c_str());
+        if (check.screen.escapePressed()) return EndCheck;
+        check.screen.showWorkItem(catalog::rowPath(check.work.catalog, row).c_str());
         const std::string block =
             media::blockFilePath(check.drive, catalog::rowDiskSubdir(files, row), catalog::rowBlockSerial(files, row));
         const int32_t sizeBytes = int32_t{catalog::rowBlockSizeK(files, row)} * 1024;
@@ -143,21 +137,14 @@ int16_t typedNumber(const std::string& text) {
 
 }  // namespace
 
-void estimateDiskUsage(catalog::Catalog& catalog, catalog::ScreenServices&) {
+DiskUsage estimateDiskUsage(catalog::Catalog& catalog) {
     const int32_t total = catalog::totalK(catalog.files);
-    ui::Window w = ui::openCentredWindow(9, 22, ui::Border::Single, WindowAttr, WindowAttr);
-    ui::addShadow(w);
-    ui::windowTitle(w, "Estimated Disk Usage", WindowAttr);
-    const std::pair<int32_t, const char*> sizes[] = {
-        {350, " x 360K Disks"}, {700, " x 720K Disks"}, {1167, " x 1.2M Disks"}, {1400, " x 1.44M Disks"}};
-    int row = 1;
-    for (const auto& [usable, text] : sizes) {
-        const std::string line = std::to_string(static_cast<int16_t>(total / usable + 1)) + text;
-        ui::windowCentre(w, row++, WindowAttr, line.c_str());
-    }
-    ui::windowCentre(w, 6, WindowAttr, "Press Any Key");
-    ui::waitFreshKey();
-    ui::closeWindowsTo(w);
+    // The K of a backup disk of each size that blocks fill.
+    constexpr int32_t usableK[DiskUsage::Sizes] = {350, 700, 1167, 1400};
+    DiskUsage usage;
+    for (int size = 0; size < DiskUsage::Sizes; ++size)
+        usage.disks[size] = static_cast<int16_t>(total / usableK[size] + 1);
+    return usage;
 }
 
 int16_t checkBackupDisk(Workspace& work) {
@@ -179,7 +166,7 @@ int16_t checkBackupDisk(Workspace& work) {
         screen.errorBox("Not A Backup Disk");
         return -1;
     }
-    screen.showCentredLine(10, WorkAttr, ("Checking Backup Disk No " + std::to_string(disk + 1)).c_str());
+    screen.showRunHeading(("Checking Backup Disk No " + std::to_string(disk + 1)).c_str());
     screen.allowDiskChange(false);
     Check check{work, cat.files, screen, drive, disk, found == media::DiskKnownByNameOnly};
     const bool checked = removeDeletedBlocks(cat, screen, drive, disk) == 0 && removeForeignFiles(check) == GoOn &&
@@ -198,21 +185,16 @@ int16_t checkBackupDisk(Workspace& work) {
     return 0;
 }
 
-void refreshBackupDisk(catalog::Catalog& catalog, catalog::ScreenServices& screen) {
-    if (catalog.disks.diskCount == 0) {
-        screen.errorBox("No Disks To Refresh");
-        return;
-    }
-    std::string typed;
-    if (ui::askOneLine(41, WindowAttr, "Enter Backup Disk No To Refresh", 33, "%%%", "", WorkAttr, &typed) != 0)
-        return;
+int16_t refreshBackupDisk(catalog::Catalog& catalog, catalog::ScreenServices& screen, const std::string& typed) {
     const int16_t number = typedNumber(typed);
     if (number <= 0 || number > catalog.disks.diskCount) {
         screen.errorBox("Invalid Disk No");
-        return;
+        return -1;
     }
     const int16_t disk = static_cast<int16_t>(number - 1);
-    if (refuseRefresh(catalog, screen, disk) == 0) markDiskRefreshed(catalog, screen, disk);
+    if (refuseRefresh(catalog, screen, disk) != 0) return -1;
+    markDiskRefreshed(catalog, screen, disk);
+    return 0;
 }
 
 int16_t refuseRefresh(catalog::Catalog& catalog, catalog::ScreenServices& screen, int16_t disk) {

@@ -6,14 +6,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/workspace.h"
 
 namespace engine {
 
-// "Disk Usage": a window with how many disks of each size the catalog's data would
-// fill, until a key.
-void estimateDiskUsage(catalog::Catalog& catalog, catalog::ScreenServices& screen);
+// How many disks of each size (360K, 720K, 1.2M, 1.44M) the catalog's data would fill:
+// its total K over the K a disk of that size holds of blocks (350, 700, 1167, 1400),
+// plus one ("Disk Usage").
+struct DiskUsage {
+    static constexpr int Sizes = 4;
+    int16_t disks[Sizes] = {};
+};
+DiskUsage estimateDiskUsage(catalog::Catalog& catalog);
 
 // "Check Disk": finds which disk of the set is in the drive, removes the blocks marked
 // for deletion and the files no block of the disk is (phase 1 and 2), then reads every
@@ -24,10 +30,12 @@ void estimateDiskUsage(catalog::Catalog& catalog, catalog::ScreenServices& scree
 // Escape) ended the check.
 int16_t checkBackupDisk(Workspace& work);
 
-// "Refresh Disk": asks for a disk number and marks that disk to be written again from
-// scratch by the next backup run (on a blank disk of that number). Refused for a disk
-// with files waiting for restoration or with queries.
-void refreshBackupDisk(catalog::Catalog& catalog, catalog::ScreenServices& screen);
+// "Refresh Disk" with the disk number the user typed (leading blanks, then digits; the
+// rest is ignored): marks that disk to be written again from scratch by the next backup
+// run (on a blank disk of that number). 0; -1 after "Invalid Disk No" (no disk of the set
+// by that number) or the refusal of a disk with files waiting for restoration or with
+// queries.
+int16_t refreshBackupDisk(catalog::Catalog& catalog, catalog::ScreenServices& screen, const std::string& typed);
 
 // Whether the disk (index) may be refreshed: 0, or -1 after the refusal (a disk with
 // files waiting for restoration or with queries: the message and the box say why).

@@ -12,8 +12,7 @@ int16_t requestNewDisk(media::DiskTable& table, int16_t disk, int drive, const c
     screen.clearWorkArea();
     screen.showMessage("A New Disk Is Required. Please Insert A Blank, Formatted Disk",
                        "Press <ESCAPE> To Exit");
-    std::string prompt = "Please Insert Blank Disk (No " + std::to_string(disk + 1) + ") And Press <ENTER>";
-    if (screen.promptBox(prompt.c_str(), 1) != 0) return -1;
+    if (screen.askForBlankDisk(disk) != 0) return -1;
     screen.noticeBox("Please Wait: Initialising Disk");
     int16_t prepared = media::prepareNewDisk(table, disk, drive, catalogName);
     while (prepared == -1) {

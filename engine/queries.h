@@ -11,17 +11,11 @@
 
 namespace engine {
 
-// What the questions remember for the whole run of the program: the last answer,
-// highlighted first in the next question (0 Restore, 1 Delete, 2 Skip).
-struct QueryMemory {
-    int16_t lastAnswer = 0;
-};
-
-// "Answer Queries": a window asks first about each directory whose live rows are all
-// queries (at least two of them), then about each query file in table order. An
-// answer acts on the whole file, whichever of its rows was asked about. Escape ends the
-// questions. "No Queries To Answer" when there are none.
-void answerQueries(catalog::Catalog& catalog, catalog::ScreenServices& screen, QueryMemory& memory);
+// "Answer Queries": asks first about each directory whose live rows are all queries (at
+// least two of them), then about each query file in table order. An answer acts on the
+// whole file, whichever of its rows was asked about. Escape ends the questions. "No
+// Queries To Answer" when there are none.
+void answerQueries(catalog::Catalog& catalog, catalog::ScreenServices& screen);
 
 // "Create Queries": after a prompt, every file tagged for restoration or deletion (and
 // not on the hard disk) is a query again.

@@ -7,22 +7,18 @@
 #include <utility>
 #include <vector>
 
-#include "catalog/dirpick.h"
 #include "catalog/tagging.h"
 #include "engine/backup.h"
 #include "engine/diskfiles.h"
 #include "engine/progress.h"
 #include "media/disklayout.h"
 #include "platform/dos.h"
-#include "platform/ui/form.h"
-#include "platform/ui/window.h"
 
 namespace engine {
 namespace {
 
 using catalog::ToRestore;
 
-constexpr uint8_t WorkAttr = 0x1F;
 constexpr int16_t GoOn = 0;
 constexpr int16_t EndRun = -1;
 constexpr int16_t SkipDisk = 1;
@@ -53,7 +49,7 @@ std::string diskNumber(int16_t disk) { return std::to_string(disk + 1); }
 // Restores one block of the disk in the drive into its file. EndRun for Escape
 // between blocks or a device error answered with Escape.
 int16_t restoreOneBlock(Run& run, int16_t row) {
-    if (escapePressed(run.screen)) return EndRun;
+    if (run.screen.escapePressed()) return EndRun;
     catalog::FileTable& files = run.files;
     const std::string directory = catalog::directoryPath(run.work.catalog.dirs, catalog::rowDirIndex(files, row));
     const std::string target = dos::childPath(directory, catalog::rowName(files, row));
@@ -72,8 +68,7 @@ int16_t restoreOneBlock(Run& run, int16_t row) {
     }
     if (directory != run.lastDirectory) media::makePathDirectories(directory);
     run.lastDirectory = directory;
-    run.screen.showCentredLine(14, WorkAttr, std::string(74, ' ').c_str());
-    run.screen.showCentredLine(14, WorkAttr, target.c_str());
+    run.screen.showWorkItem(target.c_str());
     run.screen.setHardwareAbort(0);
     // A block of another version than the one already written into the file is not
     // written: the file would mix two versions under one stamp.
@@ -104,7 +99,7 @@ int16_t restoreOneBlock(Run& run, int16_t row) {
     // A block whose device error was answered with Escape is not known to be bad: it
     // stays tagged, and the run ends.
     run.screen.refreshStatusPanel();
-    showProgressRow(run.screen, run.progress, "Restored");
+    run.screen.showProgress(run.progress.doneK, run.progress.totalK, "Restored");
     return aborted ? EndRun : GoOn;
 }
 
@@ -114,8 +109,7 @@ int16_t insertDisk(Run& run, int16_t disk) {
     run.screen.clearWorkArea();
     run.screen.releaseDriveMotor();
     run.screen.showMessage("", "Please Insert Required Diskette Or Press <ESCAPE> To Skip Disk");
-    const std::string prompt = "Please Insert Disk No " + diskNumber(disk) + " And Press <ENTER>";
-    if (run.screen.promptBox(prompt.c_str(), 1) != 0) return SkipDisk;
+    if (run.screen.askForDisk(disk) != 0) return SkipDisk;
     run.screen.holdDriveMotor();
     for (;;) {
         const int16_t found =
@@ -136,8 +130,8 @@ int16_t restoreFromDisk(Run& run, int16_t disk) {
     if (inserted != GoOn) return inserted == SkipDisk ? GoOn : EndRun;
     run.screen.allowDiskChange(false);
     run.screen.showMessage("Files Are Being Restored From The Backup Disk", "Press <ESCAPE> At Any Time To Abort");
-    run.screen.showCentredLine(10, WorkAttr, ("Restoring From Backup Disk No " + diskNumber(disk)).c_str());
-    showProgressRow(run.screen, run.progress, "Restored");
+    run.screen.showRunHeading(("Restoring From Backup Disk No " + diskNumber(disk)).c_str());
+    run.screen.showProgress(run.progress.doneK, run.progress.totalK, "Restored");
     for (int16_t row; (row = catalog::findBlockOnDisk(run.files, disk, ToRestore)) >= 0;)
         if (restoreOneBlock(run, row) != GoOn) return EndRun;
     return GoOn;
@@ -177,36 +171,6 @@ int16_t confirmTagging(Workspace& work, uint16_t having, const char* none, const
     tag(work.catalog.files);
     work.screen.refreshStatusPanel();
     return 0;
-}
-
-// The target window of "Restore Directory": 0 and *directory set to the accepted path
-// (as the catalog names directories), -1 for Escape. A path on the backup drive is
-// refused: a restore never writes onto the backup disks.
-int16_t askTargetDirectory(catalog::ScreenServices& screen, const std::string& initial, int backupDrive,
-                           std::string* directory) {
-    constexpr int Rows = 5, Columns = 61, FieldWidth = 56;
-    ui::Window w = ui::openCentredWindow(Rows, Columns, ui::Border::Single, 0x30, 0x30);
-    ui::addShadow(w);
-    ui::windowTitle(w, "Please Enter Directory To Restore Files To", 0x30);
-    std::vector<ui::FormField> fields(1);
-    fields[0].row = 1;
-    fields[0].column = 2;
-    fields[0].picture = std::string(FieldWidth, 'P');
-    fields[0].text = initial;
-    int16_t result = -1;
-    while (ui::runForm(w, fields, 0x1F) == 0) {
-        std::string typed = fields[0].text;
-        typed.erase(typed.find_last_not_of(' ') + 1);
-        const bool valid = normaliseTargetDirectory(typed, directory) == 0;
-        if (valid && (*directory)[0] - 'A' != backupDrive) {
-            result = 0;
-            break;
-        }
-        if (valid) screen.showMessage("", "Nothing Is Restored Onto The Backup Drive");
-        screen.errorBox("Invalid Directory");
-    }
-    ui::closeWindowsTo(w);
-    return result;
 }
 
 }  // namespace
@@ -258,13 +222,15 @@ int16_t restoreDirectory(Workspace& work) {
     int16_t source = -1;
     std::string target;
     for (;;) {
-        source = catalog::selectDirectory(cat.dirs, work.screen);
+        source = work.screen.pickDirectory(cat.dirs);
         if (source < 0) return -1;
-        if (askTargetDirectory(work.screen, catalog::directoryPath(cat.dirs, source), cat.setup.destDrive, &target) == 0)
+        if (work.screen.askTargetDirectory(catalog::directoryPath(cat.dirs, source), cat.setup.destDrive, &target) == 0)
             break;
     }
     work.screen.refreshStatusPanel();
-    catalog::redirectDirectoryRestore(cat.files, source, catalog::addDirectory(cat.dirs, target));
+    const int16_t targetIndex = catalog::addDirectory(cat.dirs, target);
+    if (targetIndex < 0) catalog::directoryTableFull(work.screen, cat.dirs.capacity);
+    catalog::redirectDirectoryRestore(cat.files, source, targetIndex);
     return restoreRun(work);
 }
 

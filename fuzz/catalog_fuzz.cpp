@@ -29,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Catalog c;
     test_support::RecordingScreen screen;
-    installScreen(c, &screen);
     std::vector<uint8_t> before;
     encodeCatalog(c, &before);
     const int16_t result = decodeCatalog(std::span<const uint8_t>(data, size), files, dirs, &c);

@@ -1,17 +1,18 @@
 // operations.cpp - the menu's operations bound to the objects of the run.
 #include "shell/operations.h"
 
-#include "catalog/dirpick.h"
-#include "catalog/specedit.h"
 #include "engine/backup.h"
+#include "engine/erase.h"
 #include "engine/logging.h"
 #include "engine/maintenance.h"
 #include "engine/queries.h"
 #include "engine/restore.h"
-#include "reports/diskutil.h"
 #include "reports/reports.h"
 #include "shell/application.h"
+#include "shell/dirpick.h"
+#include "shell/diskwindows.h"
 #include "shell/setupform.h"
+#include "shell/speceditor.h"
 
 namespace shell {
 
@@ -37,28 +38,28 @@ MenuOperations programOperations(Program& program) {
     ops.restoreQueries = run(engine::restoreQueries);
     ops.restoreAll = run(engine::restoreAll);
     ops.restoreDirectory = run(engine::restoreDirectory);
-    ops.answerQueries = [&program] { engine::answerQueries(program.catalog, program.screen, program.queryMemory); };
+    ops.answerQueries = [&cat, &screen] { engine::answerQueries(cat, screen); };
     ops.createQueries = [&cat, &screen] { engine::createQueries(cat, screen); };
     ops.relogDrives = [&cat, &screen] { engine::relogAllDrives(cat, screen); };
-    ops.diskUsage = [&cat, &screen] { engine::estimateDiskUsage(cat, screen); };
+    ops.diskUsage = [&cat] { showDiskUsage(cat); };
     ops.checkDisk = run(engine::checkBackupDisk);
-    ops.refreshDisk = [&cat, &screen] { engine::refreshBackupDisk(cat, screen); };
+    ops.refreshDisk = [&cat, &screen] { refreshDisk(cat, screen); };
     ops.compactBackup = [&cat, &screen] { engine::compactBackup(cat, screen); };
     ops.abandonBackup = [&cat, &screen] { engine::abandonBackupSet(cat, screen); };
     ops.printSpecReport = [&cat, &screen] { reports::printSpecReport(cat, screen); };
     ops.printDiskReport = [&cat, &screen] { reports::printDiskReport(cat, screen); };
-    ops.inspectDisk = [&cat, &screen] { reports::inspectDisk(cat, screen); };
-    ops.eraseDisk = [&cat, &screen] { reports::eraseDisk(cat, screen); };
+    ops.inspectDisk = [&cat] { inspectDisk(cat); };
+    ops.eraseDisk = [&cat, &screen] { engine::eraseDisk(cat, screen); };
     ops.globalFileSpecs = [&cat] {
-        catalog::editSpecList(catalog::globalSpecs(cat.dirs), "Configure Master File Specifications");
+        editSpecList(catalog::globalSpecs(cat.dirs), "Configure Master File Specifications");
     };
-    ops.localFileSpecs = [&cat, &screen] { catalog::editLocalSpecs(cat, screen); };
+    ops.localFileSpecs = [&cat] { editLocalSpecs(cat); };
     ops.generalSetup = [&cat] {
         shell::generalSetupForm(cat.setup, catalog::countBlocks(cat.files, catalog::AllFlags),
                                 catalog::directoryCount(cat.dirs));
     };
     ops.compFileSpecs = [&cat] {
-        catalog::editSpecList(cat.setup.compressionSpecs, "Configure Compression File Specifications");
+        editSpecList(cat.setup.compressionSpecs, "Configure Compression File Specifications");
     };
     return ops;
 }

@@ -6,7 +6,6 @@
 namespace shell {
 
 Program::Program() {
-    catalog::installScreen(catalog, &screen);
     useSetupRecord(&catalog.setup);
     catalog::takeOverDosVerify(catalog.setup);
 }

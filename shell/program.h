@@ -4,7 +4,6 @@
 #pragma once
 
 #include "catalog/catalog.h"
-#include "engine/queries.h"
 #include "media/blockfile.h"
 #include "shell/manual.h"
 #include "shell/programscreen.h"
@@ -12,8 +11,8 @@
 namespace shell {
 
 struct Program {
-    // Installs the screen services in the catalog's tables, binds the shell's settings
-    // to the catalog's setup record and lets the record take over the DOS verify flag.
+    // Binds the shell's settings to the catalog's setup record and lets the record take
+    // over the DOS verify flag.
     Program();
     // Puts the DOS verify flag back and unbinds the settings. (The main routine ends
     // through exitProgram, which does not come here: it puts the flag back itself.)
@@ -24,7 +23,6 @@ struct Program {
     catalog::Catalog catalog;
     media::BlockFileIo blockIo;
     ProgramScreen screen{catalog};
-    engine::QueryMemory queryMemory;  // the last answer to a query
     Manual manual;                    // the manual viewer's file and place
 };
 

@@ -1,10 +1,12 @@
-// programscreen.h - the screen services of tarnwick: the main screen, the boxes, the
-// key poll, the motor flag and the disk shelf, lent to the catalog, the engine and the
-// reports, which reach the screen only through them.
+// programscreen.h - the screen services of tarnwick: what the catalog, the engine and
+// the reports say and ask, drawn on the main screen (message line, work area rows,
+// status panel), in the boxes and in the question windows; the key poll, the motor flag
+// and the disk shelf.
 #pragma once
 
 #include "catalog/catalog.h"
 #include "catalog/screenservices.h"
+#include "shell/runwindows.h"
 
 namespace shell {
 
@@ -15,9 +17,16 @@ public:
 
     void showMessage(const char* first, const char* second) override;
     void clearMessageLine() override;
-    void clearWorkArea() override;
-    void showCentredLine(int row, uint8_t attribute, const char* text) override;
     void refreshStatusPanel() override;
+    // Work area rows: the heading on row 10, "Now Logging Directory:" on 12, the work
+    // item (or the directory logged) on 14, the progress line on 17, all in 0x1F.
+    void clearWorkArea() override;
+    void showRunHeading(const char* text) override;
+    void showWorkItem(const char* text) override;
+    void showLoggingDirectory(const char* path) override;
+    // "<done>K Of <total>K <verb>" and a bar of 30 cells (0xDB done, 0xB0 to do);
+    // nothing while the total is 0.
+    void showProgress(int32_t doneK, int32_t totalK, const char* verb) override;
     void errorBox(const char* message) override;
     void warningBox(const char* message) override;
     int16_t confirmBox(const char* message) override;
@@ -25,7 +34,13 @@ public:
     int16_t promptBox(const char* message, int16_t beepFirst) override;
     void noticeBox(const char* message) override;
     void closeBox() override;
-    uint16_t pollKey() override;
+    int16_t askForDisk(int16_t disk) override;
+    int16_t askForBlankDisk(int16_t disk) override;
+    int16_t pickDirectory(catalog::DirectoryTable& table) override;
+    int16_t askTargetDirectory(const std::string& initial, int backupDrive, std::string* directory) override;
+    int16_t answerQuery(catalog::QueryKind kind, const std::string& path) override;
+    void queriesDone() override;
+    bool escapePressed() override;
     void holdDriveMotor() override;
     void releaseDriveMotor() override;
     // On: F2 opens the shelf of the backup drive during key waits; off: F2 does nothing.
@@ -39,6 +54,7 @@ protected:
 
 private:
     catalog::Catalog& catalog_;
+    QueryWindow queries_;
 };
 
 }  // namespace shell

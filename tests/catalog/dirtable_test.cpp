@@ -54,17 +54,26 @@ TEST(DirectoryTable, RemoveMovesPathsAndLocalLists) {
     EXPECT_EQ(localSpecsOf(t, 4).count, 0);
 }
 
-TEST(DirectoryTable, FullTableEndsTheProgram) {
+TEST(DirectoryTable, AFullTableTakesNoNewPath) {
     DirectoryTable t;
     createDirectoryTable(t, 2);
-    test_support::RecordingScreen screen;
-    t.screen = &screen;
     addDirectory(t, "C:\\A");
     addDirectory(t, "C:\\B");
     EXPECT_EQ(addDirectory(t, "C:\\A"), 0);  // known paths are still found
-    EXPECT_EXIT(addDirectory(t, "C:\\C"), ::testing::ExitedWithCode(1),
+    EXPECT_EQ(addDirectory(t, "C:\\C"), -1);
+    EXPECT_EQ(t.count, 2);
+}
+
+// A full table ends the program through the exception box with exit code 1, the
+// message line saying how many entries the table holds and how to make room.
+TEST(DirectoryTable, AFullTableEndsTheProgramSayingHowToMakeRoom) {
+    test_support::RecordingScreen screen;
+    EXPECT_EXIT(directoryTableFull(screen, 2), ::testing::ExitedWithCode(1),
                 "Out Of Directory Space\nMESSAGE LINE: The Directory Table Holds 2 Entries, All In Use\\|Start With "
                 "/D=x For More, Or Raise Maximum No Of Directories In General Setup");
+    EXPECT_EXIT(fileTableFull(screen, 4000), ::testing::ExitedWithCode(1),
+                "Out Of File Space\nMESSAGE LINE: The File Table Holds 4000 Entries, All In Use\\|Start With "
+                "/F=x For More, Or Raise Maximum No Of Files In General Setup");
 }
 
 TEST(DirectoryTable, SortedViewByteOrder) {

@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "tests/support/recording_screen.h"
 
 namespace catalog {
 namespace {
@@ -17,13 +16,9 @@ constexpr uint16_t T2 = 0x1001, D2 = 0x2001;
 // The size in bytes of a file of k K.
 uint32_t bytesOfK(int k) { return static_cast<uint32_t>(k - 1) * 1024; }
 
-// The screen the tables of these tests report to.
-test_support::RecordingScreen screen;
-
 FileTable tableOf(int16_t capacity) {
     FileTable t;
     createFileTable(t, capacity);
-    t.screen = &screen;
     return t;
 }
 
@@ -240,32 +235,20 @@ TEST(FileTable, SearchFindsFilesInAnyOrderAndCountsVisits) {
     EXPECT_EQ(recordLoggedFile(t, "f0", 0, 0, false, T1, D1), 1);
 }
 
-TEST(FileTable, AppendRowClearsDeadRowsThenEndsWhenFull) {
+// A full table takes no row; its dead rows, removed, make room (the rows keep their
+// order); a file that needs more rows than there is room for changes nothing.
+TEST(FileTable, AFullTableTakesNoRowUntilItsDeadRowsAreRemoved) {
     FileTable t = tableOf(4);
     for (const char* n : {"A", "B", "C", "D"}) recordLoggedFile(t, n, 0, 0, false, T1, D1);
     killBlock(t, 1);
-    killBlock(t, 2);
-    screen.messages.clear();
-    EXPECT_EQ(appendRow(t), 2);
-    EXPECT_EQ(t.count, 3);
-    EXPECT_STREQ(rowName(t, 0), "A");
-    EXPECT_STREQ(rowName(t, 1), "D");
-    EXPECT_EQ(screen.messages,
-              (std::vector<std::string>{"|Clearing Redundant Data", "<clear>"}));
-    EXPECT_EQ(t.blockOffsetK[2], -1);  // a new row is dead until the caller fills it
-    t.blockOffsetK[2] = 0;
-    EXPECT_EQ(appendRow(t), 3);
-    t.blockOffsetK[3] = 0;
-    EXPECT_EXIT(appendRow(t), ::testing::ExitedWithCode(1), "Out Of File Space");
-    EXPECT_EXIT(insertRowAt(t, 0), ::testing::ExitedWithCode(1), "Out Of File Space");
-}
-
-// A file that grows in a full table whose rows died earlier in the same pass takes the
-// room of the dead rows instead of ending the program.
-TEST(FileTable, AGrowingFileInAFullTableTakesTheRoomOfDeadRows) {
-    FileTable t = tableOf(4);
-    for (const char* n : {"A", "B", "C", "D"}) recordLoggedFile(t, n, 0, 0, false, T1, D1);
-    killBlock(t, 1);
+    EXPECT_EQ(appendRow(t), -1);
+    EXPECT_EQ(insertRowAt(t, 0), -1);
+    // D grown to two blocks needs one more row than it has.
+    EXPECT_EQ(recordLoggedFile(t, "D", 0, 400 * 1024, false, T2, D1), FileTableFull);
+    EXPECT_EQ(recordLoggedFile(t, "E", 0, 0, false, T1, D1), FileTableFull);
+    EXPECT_EQ(t.fileTime[3], T1);  // nothing changed
+    EXPECT_EQ(t.count, 4);
+    EXPECT_EQ(removeDeadRows(t), 1);
     EXPECT_EQ(recordLoggedFile(t, "D", 0, 400 * 1024, false, T2, D1), -2);
     ASSERT_EQ(t.count, 4);
     const std::pair<const char*, int16_t> rows[] = {{"A", 0}, {"C", 0}, {"D", 0}, {"D", 300}};
@@ -274,9 +257,8 @@ TEST(FileTable, AGrowingFileInAFullTableTakesTheRoomOfDeadRows) {
         EXPECT_EQ(t.blockOffsetK[i], rows[i].second) << i;
     }
     EXPECT_EQ(t.blockSizeK[3], 101);
-    // Really full, it ends the program.
-    EXPECT_EXIT(recordLoggedFile(t, "A", 0, 400 * 1024, false, T2, D1), ::testing::ExitedWithCode(1),
-                "Out Of File Space");
+    // An unchanged file needs no row: a full table still takes it.
+    EXPECT_EQ(recordLoggedFile(t, "A", 0, 0, false, T1, D1), -2);
 }
 
 TEST(FileTable, InsertAndRemoveMoveWholeRows) {
@@ -307,10 +289,7 @@ TEST(FileTable, VanishedFilesDropUnlessBackedUp) {
     EXPECT_EQ(t.state[0], BackedUp | ToDelete);  // tagged rows are not marked unseen
     EXPECT_EQ(t.state[1], BackedUp | Query);
     recordLoggedFile(t, "KEPT", 0, bytesOfK(400), false, T1, D1);
-    screen.messages.clear();
     dropVanishedFiles(t);
-    EXPECT_EQ(screen.messages,
-              (std::vector<std::string>{"|Clearing Redundant Files", "<clear>"}));
     EXPECT_EQ(t.state[2], BackedUp | Query);  // GONE stays as a query
     EXPECT_EQ(t.blockOffsetK[5], -1);         // NEW was never backed up
     EXPECT_EQ(countFiles(t, Query), 2);       // GONE and SAFE

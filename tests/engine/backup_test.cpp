@@ -15,7 +15,6 @@
 #include "media/disklayout.h"
 #include "platform/dos.h"
 #include "platform/shelf.h"
-#include "platform/ui/keys.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/temp_drives.h"
 
@@ -71,7 +70,8 @@ TEST_F(Backup, AFirstBackupSpansBlankDisksAndGivesTheTreeBack) {
     EXPECT_TRUE(askedDisks().empty());
     EXPECT_EQ(catalog::countBlocks(cat.files, ToAdd), 0);
     EXPECT_TRUE(screen.texts(Box::Error).empty());
-    EXPECT_NE(screen.rows[17].find("K Written"), std::string::npos);
+    EXPECT_EQ(screen.progress.verb, "Written");
+    EXPECT_EQ(screen.progress.doneK, screen.progress.totalK);
     checkDisks();
     EXPECT_EQ(restoreWithTool(), selectedSourceFiles());
 }
@@ -147,7 +147,7 @@ TEST_F(Backup, EscapeBetweenBlocksKeepsWhatWasWritten) {
     log();
     int polls = 0;
     screen.onPoll = [&] {
-        if (++polls == 3) screen.keys = {ui::charKey('x'), ui::KeyEscape};
+        if (++polls == 3) screen.keys = {uint16_t{0x2D78}, test_support::RecordingScreen::EscapeKey};
     };
     EXPECT_EQ(backup(), -1);
     EXPECT_EQ(catalog::countBlocks(cat.files, BackedUp), 3);  // the third poll read 'x' and went on
@@ -385,7 +385,8 @@ TEST_F(Backup, ASourceGoneSinceLoggingIsLeftForTheNextRun) {
     EXPECT_NE(std::find(screen.messages.begin(), screen.messages.end(), "|C:\\GONE.TXT"), screen.messages.end());
     EXPECT_EQ(blankDisksAsked(), std::vector<int>{1});
     // The progress row counts what was written: 5K of the 10K.
-    EXPECT_NE(screen.rows[17].find("5K Of 10K Written"), std::string::npos) << screen.rows[17];
+    EXPECT_EQ(screen.progress.doneK, 5);
+    EXPECT_EQ(screen.progress.totalK, 10);
     checkDisks();
 }
 

@@ -82,7 +82,6 @@ void EngineTest::SetUp() {
     dos::setCriticalErrorHandler(nullptr);
     catalog::createDirectoryTable(cat.dirs, 300);
     catalog::createFileTable(cat.files, 4000);
-    catalog::installScreen(cat, &screen);
     screen.answer = [this](test_support::Box box, const std::string& text) { return operate(box, text); };
 }
 
@@ -315,21 +314,7 @@ std::map<std::string, Bytes> EngineTest::selectedSourceFiles() const {
     return selected;
 }
 
-void EngineScreenTest::SetUp() {
-    EngineTest::SetUp();
-    ui::setTerminal(&term);
-    ui::resetWindows();
-    ui::resetKeys();
-}
-
-void EngineScreenTest::TearDown() {
-    EXPECT_EQ(term.exhaustedReads(), 0) << "the key script ran out";
-    ui::setHotKey(ui::KeyF9, nullptr);
-    ui::setTerminal(nullptr);
-    EngineTest::TearDown();
-}
-
-void EngineScreenTest::backUpSixFiles() {
+void EngineTest::backUpSixFiles() {
     for (char name = 'A'; name <= 'F'; ++name)
         put(std::string(1, name) + ".BIN", randomBytes(290 * 1024, static_cast<unsigned>(name)));
     log();

@@ -22,7 +22,6 @@
 #include "catalog/catalog.h"
 #include "engine/workspace.h"
 #include "media/blockfile.h"
-#include "platform/ui/headless.h"
 #include "tests/support/recording_screen.h"
 
 namespace engine_test {
@@ -81,6 +80,10 @@ protected:
     // The disk numbers handed over as blank disks, in order.
     std::vector<int> blankDisksAsked() const;
 
+    // Six files A.BIN to F.BIN of 290K, two to a 720K disk (A and B on disk 1, C and D
+    // on 2, E and F on 3), backed up; the boxes and messages of the run forgotten.
+    void backUpSixFiles();
+
     // Checks, disk by disk, that every live backed-up row's block file is at its path
     // with a header naming the file and the block's offset, that a block not to be
     // replaced holds exactly the bytes of the version its header names, that every block
@@ -123,20 +126,6 @@ private:
     std::map<std::pair<std::string, uint32_t>, Bytes> versions_;
     int writes_ = 0;
     int pendingBlank_ = 0;
-};
-
-// The engine's tests that also drive windows and forms: the fixture above with a
-// headless terminal whose key script the test writes (a test fails when it runs out).
-class EngineScreenTest : public EngineTest {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    // Six files A.BIN to F.BIN of 290K, two to a 720K disk (A and B on disk 1, C and D
-    // on 2, E and F on 3), backed up; the boxes and messages of the run forgotten.
-    void backUpSixFiles();
-
-    ui::HeadlessTerminal term;
 };
 
 }  // namespace engine_test

@@ -30,7 +30,6 @@ protected:
     // (the newest disk with a marker, where a killed run left an older one behind).
     void restart() {
         catalog::Catalog loaded;
-        catalog::installScreen(loaded, &screen);
         ASSERT_EQ(catalog::loadCatalog(loaded, 0, 0, screen, bufferA.data(), bufferA.size()), 0);
         cat = std::move(loaded);
         std::vector<dos::ShelfDisk> disks;

@@ -11,9 +11,6 @@
 #include "engine/maintenance.h"
 #include "platform/dos.h"
 #include "platform/shelf.h"
-#include "platform/ui/headless.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/window.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace engine_test {
@@ -26,7 +23,7 @@ using catalog::ToAdd;
 using catalog::ToDelete;
 using test_support::Box;
 
-class Maintenance : public EngineScreenTest {
+class Maintenance : public EngineTest {
 protected:
     fs::path blockOf(const std::string& path) {
         const int16_t row = firstRow(path);
@@ -40,27 +37,16 @@ protected:
 TEST_F(Maintenance, DiskUsageEstimatesEachSize) {
     struct Case {
         int bytesK;
-        const char* rows[4];
+        int16_t disks[4];  // of 360K, 720K, 1.2M, 1.44M
     };
     // A file of n K counts n + 1 K: 0 bytes is 1K in all, 349K of bytes 350K.
-    const Case cases[] = {{-1, {"1 x 360K Disks", "1 x 720K Disks", "1 x 1.2M Disks", "1 x 1.44M Disks"}},
-                          {349, {"2 x 360K Disks", "1 x 720K Disks", "1 x 1.2M Disks", "1 x 1.44M Disks"}}};
+    const Case cases[] = {{-1, {1, 1, 1, 1}}, {349, {2, 1, 1, 1}}, {1399, {5, 3, 2, 2}}};
     for (const Case& c : cases) {
         catalog::createFileTable(cat.files, 100);
         if (c.bytesK >= 0) catalog::recordLoggedFile(cat.files, "X", 0, static_cast<uint32_t>(c.bytesK) * 1024, false, 1, 1);
-        std::vector<std::string> shown;
-        ui::setHotKey(ui::KeyF9, [&] {
-            for (int row = 10; row <= 13; ++row) {  // inner rows 1 to 4 of the centred window
-                std::string text = ui::textAt(row, 30, 20);
-                text.erase(0, text.find_first_not_of(' '));
-                text.erase(text.find_last_not_of(' ') + 1);
-                shown.push_back(text);
-            }
-        });
-        term.script({ui::KeyF9, ui::KeySpace});
-        engine::estimateDiskUsage(cat, screen);
-        EXPECT_EQ(shown, std::vector<std::string>(c.rows, c.rows + 4)) << c.bytesK;
-        EXPECT_EQ(ui::windowCount(), 0);
+        const engine::DiskUsage usage = engine::estimateDiskUsage(cat);
+        EXPECT_EQ(std::vector<int16_t>(usage.disks, usage.disks + 4), std::vector<int16_t>(c.disks, c.disks + 4))
+            << c.bytesK;
     }
 }
 
@@ -161,23 +147,15 @@ TEST_F(Maintenance, ADiskMarkedForRefreshStaysMarkedAfterACheck) {
 // with queries is refused; a good one is marked, and the next run rewrites it whole.
 TEST_F(Maintenance, RefreshDiskTakesAValidNumberOfAQuietDisk) {
     backUpSixFiles();
-    for (const char* typed : {"", "0", "4"}) {
-        term.scriptText(typed);
-        term.script({ui::KeyEnter});
-        engine::refreshBackupDisk(cat, screen);
-    }
+    for (const char* typed : {"", "0", "4"}) EXPECT_EQ(engine::refreshBackupDisk(cat, screen, typed), -1);
     EXPECT_EQ(screen.texts(Box::Error), std::vector<std::string>(3, "Invalid Disk No"));
     remove("C.BIN");
     log();
-    term.scriptText("2");
-    term.script({ui::KeyEnter});
-    engine::refreshBackupDisk(cat, screen);
+    EXPECT_EQ(engine::refreshBackupDisk(cat, screen, "2"), -1);
     EXPECT_EQ(screen.texts(Box::Error).back(), "Disk Contains Unanswered Queries");
     EXPECT_NE(cat.disks.diskFreeK[1], -1);
 
-    term.scriptText(" 3");
-    term.script({ui::KeyEnter});
-    engine::refreshBackupDisk(cat, screen);
+    EXPECT_EQ(engine::refreshBackupDisk(cat, screen, " 3"), 0);
     EXPECT_EQ(cat.disks.diskFreeK[2], -1);
     EXPECT_EQ(statesOf("C:\\E.BIN"), std::vector<uint16_t>{Compressible | ToAdd});
     screen.boxes.clear();

@@ -16,7 +16,6 @@
 #include "catalog/filetable.h"
 #include "catalog/tagging.h"
 #include "engine/restore.h"
-#include "platform/ui/keys.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace engine_test {
@@ -87,7 +86,7 @@ protected:
         const unsigned after = 1 + pick(6);
         unsigned polls = 0;
         screen.onPoll = [&] {
-            if (++polls == after) screen.keys.push_back(ui::KeyEscape);
+            if (++polls == after) screen.keys.push_back(test_support::RecordingScreen::EscapeKey);
         };
         backup();
         screen.onPoll = nullptr;
@@ -136,7 +135,7 @@ protected:
         const unsigned escapeAfter = 1 + pick(5);
         if (how == 0) {
             screen.onPoll = [&] {
-                if (++polls == escapeAfter) screen.keys.push_back(ui::KeyEscape);
+                if (++polls == escapeAfter) screen.keys.push_back(test_support::RecordingScreen::EscapeKey);
             };
         }
         bool skipped = false;

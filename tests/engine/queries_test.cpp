@@ -1,13 +1,11 @@
 // Answering queries: the directory pass and the file pass, answers that act on whole
-// files, the remembered last answer, Escape, and Create Queries.
-#include <filesystem>
+// files, Escape, and Create Queries. (The window that asks is the shell's.)
+#include <algorithm>
+#include <deque>
 
 #include "catalog/filetable.h"
 #include "catalog/tagging.h"
 #include "engine/queries.h"
-#include "platform/ui/headless.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/window.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace engine_test {
@@ -26,7 +24,9 @@ constexpr char FileQuestion[] = "This File Cannot Be Located. This Could Be Baca
 constexpr char DirectoryQuestion[] = "Cannot Locate Any Backed Up Files In This Directory|"
                                      "Use 'Skip' Option To Handle Individually";
 
-class Queries : public EngineScreenTest {
+constexpr int16_t R = catalog::AnswerRestore, D = catalog::AnswerDelete, S = catalog::AnswerSkip, Escape = -1;
+
+class Queries : public EngineTest {
 protected:
 
     // ONE\X.TXT (one block) and TWO\BIG.BIN (two blocks) vanish; MIXED keeps KEPT.TXT
@@ -42,19 +42,29 @@ protected:
         for (const char* file : {"ONE/X.TXT", "TWO/BIG.BIN", "MIXED/GONE1.TXT", "MIXED/GONE2.TXT"}) remove(file);
         log();
         screen.messages.clear();
+        screen.boxes.clear();
     }
-    void answer() { engine::answerQueries(cat, screen, memory); }
+    // Answers the queries with the answers given, in order.
+    void answer(std::deque<int16_t> answers = {}) {
+        screen.query = [answers](catalog::QueryKind, const std::string&) mutable {
+            EXPECT_FALSE(answers.empty()) << "more questions than answers";
+            if (answers.empty()) return Escape;
+            const int16_t next = answers.front();
+            answers.pop_front();
+            return next;
+        };
+        engine::answerQueries(cat, screen);
+    }
     long asked(const char* question) const {
         return std::count(screen.messages.begin(), screen.messages.end(), std::string(question));
     }
-
-    engine::QueryMemory memory;
 };
 
-TEST_F(Queries, NoQueriesNoWindow) {
+TEST_F(Queries, NoQueriesNoQuestion) {
     answer();
     EXPECT_EQ(screen.texts(Box::Error), std::vector<std::string>{"No Queries To Answer"});
-    EXPECT_EQ(ui::windowCount(), 0);
+    EXPECT_TRUE(screen.texts(Box::Prompt).empty());
+    EXPECT_EQ(screen.queriesDoneCount, 0);
 }
 
 // A directory is asked about as a whole only when all its rows are queries, two at
@@ -64,9 +74,11 @@ TEST_F(Queries, DirectoriesThenFilesAndAnswersForWholeFiles) {
     // TWO (two query rows) is asked about first: Skip. Then the files in table order
     // (the order of the walk): MIXED\GONE1.TXT Delete, MIXED\GONE2.TXT Skip, ONE\X.TXT
     // Restore, TWO\BIG.BIN Skip, and again at its second block: Delete.
-    term.script({ui::charKey('s'), ui::charKey('d'), ui::charKey('s'), ui::charKey('r'), ui::charKey('s'),
-                 ui::charKey('d')});
-    answer();
+    answer({S, D, S, R, S, D});
+    EXPECT_EQ(screen.texts(Box::Prompt),
+              (std::vector<std::string>{"Query Directory: C:\\TWO", "Query: C:\\MIXED\\GONE1.TXT",
+                                        "Query: C:\\MIXED\\GONE2.TXT", "Query: C:\\ONE\\X.TXT",
+                                        "Query: C:\\TWO\\BIG.BIN", "Query: C:\\TWO\\BIG.BIN"}));
     EXPECT_EQ(asked(DirectoryQuestion), 1);
     EXPECT_EQ(asked(FileQuestion), 5);
     EXPECT_EQ(statesOf("C:\\ONE\\X.TXT"), std::vector<uint16_t>{BackedUp | Compressible | ToRestore});
@@ -74,44 +86,32 @@ TEST_F(Queries, DirectoriesThenFilesAndAnswersForWholeFiles) {
               std::vector<uint16_t>(2, BackedUp | Compressible | ToDelete | ReclaimSpace));
     EXPECT_EQ(statesOf("C:\\MIXED\\GONE1.TXT"), std::vector<uint16_t>{BackedUp | Compressible | ToDelete | ReclaimSpace});
     EXPECT_EQ(statesOf("C:\\MIXED\\GONE2.TXT"), std::vector<uint16_t>{BackedUp | Compressible | Query});
-    EXPECT_EQ(memory.lastAnswer, 1);
-    EXPECT_EQ(ui::windowCount(), 0);
+    EXPECT_EQ(screen.queriesDoneCount, 1);
 }
 
 TEST_F(Queries, RestoreAtALaterBlockRestoresTheWholeFile) {
     loseFiles();
-    term.script({ui::charKey('s'), ui::charKey('s'), ui::charKey('s'), ui::charKey('s'), ui::charKey('s'),
-                 ui::charKey('r')});
-    answer();
+    answer({S, S, S, S, S, R});
     EXPECT_EQ(statesOf("C:\\TWO\\BIG.BIN"), std::vector<uint16_t>(2, BackedUp | Compressible | ToRestore));
 }
 
-TEST_F(Queries, TheLastAnswerIsHighlightedFirstAndEscapeEnds) {
+TEST_F(Queries, EscapeEndsTheQuestions) {
     loseFiles();
-    // Delete for TWO as a whole; the first file question then starts on Delete (window
-    // of 76 columns centred: inner row 5 is screen row 14, inner column 34 column 37).
-    bool deleteHighlighted = false;
-    ui::setHotKey(ui::KeyF9, [&] { deleteHighlighted = ui::cellAt(14, 37).attr == 0x03 && ui::textAt(14, 37, 6) == "Delete"; });
-    term.script({ui::charKey('d'), ui::KeyF9, ui::KeyEscape});
-    answer();
-    EXPECT_TRUE(deleteHighlighted);
+    answer({D, Escape});
     EXPECT_EQ(asked(FileQuestion), 1);
     EXPECT_EQ(catalog::countFiles(cat.files, Query), 3);
-
     // Escape at the first directory question: no file is asked about.
     catalog::recreateQueries(cat.files);
     screen.messages.clear();
-    term.script({ui::KeyEscape});
-    answer();
+    answer({Escape});
     EXPECT_EQ(asked(DirectoryQuestion), 1);
     EXPECT_EQ(asked(FileQuestion), 0);
-    EXPECT_EQ(memory.lastAnswer, 1);  // Escape is no answer
+    EXPECT_EQ(screen.queriesDoneCount, 2);
 }
 
 TEST_F(Queries, CreateQueriesTakesAnswersBack) {
     loseFiles();
-    term.script({ui::charKey('r'), ui::charKey('r'), ui::KeyEscape});
-    answer();
+    answer({R, R, Escape});
     ASSERT_EQ(catalog::countFiles(cat.files, ToRestore), 2);
     beforeAnswer = [](Box, const std::string&) -> int16_t { return -1; };
     engine::createQueries(cat, screen);  // Escape at the prompt: nothing changes

@@ -2,6 +2,7 @@
 // skipped with Escape, the wrong disk, missing and damaged blocks, files of two
 // versions, the archive bit, Escape and device errors between blocks, and Restore
 // Queries, Restore All and Restore Directory.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -11,9 +12,6 @@
 #include "engine/restore.h"
 #include "platform/dos.h"
 #include "platform/shelf.h"
-#include "platform/ui/headless.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/window.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace engine_test {
@@ -24,7 +22,7 @@ using catalog::Query;
 using catalog::ToRestore;
 using test_support::Box;
 
-class Restore : public EngineScreenTest {
+class Restore : public EngineTest {
 protected:
     // The six files of backUpSixFiles, then deleted from the hard disk and logged: six
     // queries.
@@ -65,7 +63,7 @@ TEST_F(Restore, OnlyTheDisksWithTaggedBlocksAreAskedForInOrder) {
     EXPECT_EQ(readBack("E.BIN"), saved['E']);
     EXPECT_EQ(statesOf("C:\\A.BIN"), std::vector<uint16_t>{BackedUp | catalog::Compressible});
     EXPECT_EQ(catalog::countFiles(cat.files, Query), 4);
-    EXPECT_NE(screen.rows[17].find("K Restored"), std::string::npos);
+    EXPECT_EQ(screen.progress.verb, "Restored");
     // The file has the backup's stamp and, the setup asking for it, no archive bit.
     dos::FindData found;
     ASSERT_EQ(dos::findFirst("C:\\A.BIN", 0, &found), 0);
@@ -163,7 +161,7 @@ TEST_F(Restore, AFileIsRestoredAsOneVersionOrNotAtAll) {
     log();
     int polls = 0;
     screen.onPoll = [&] {
-        if (++polls == 2) screen.keys.push_back(ui::KeyEscape);
+        if (++polls == 2) screen.keys.push_back(test_support::RecordingScreen::EscapeKey);
     };
     EXPECT_EQ(backup(), -1);  // the first block is new, the second old
     screen.onPoll = nullptr;
@@ -182,7 +180,7 @@ TEST_F(Restore, EscapeBetweenBlocksEndsTheRun) {
     catalog::tagAllForRestore(cat.files);
     int polls = 0;
     screen.onPoll = [&] {
-        if (++polls == 2) screen.keys.push_back(ui::KeyEscape);
+        if (++polls == 2) screen.keys.push_back(test_support::RecordingScreen::EscapeKey);
     };
     EXPECT_EQ(run(), -1);
     EXPECT_EQ(catalog::countFiles(cat.files, ToRestore), 5);
@@ -277,15 +275,17 @@ TEST_F(Restore, ADirectoryIsRestoredIntoANewPathThatTheCatalogKeeps) {
     put("OTHER/B.TXT", textBytes(3000, 3));
     log();
     ASSERT_EQ(backup(), 0);
-    // The pick list is in byte order: C:\, C:\DOCS, C:\OTHER. Pick C:\DOCS, type a new
-    // path over the field ("work\new", longer than the path it covers, is refused first).
-    term.script({ui::KeyDown, ui::KeyEnter, ui::KeyHome});
-    term.scriptText("work\\new");
-    term.script({ui::KeyEnter, ui::KeyHome});
-    term.scriptText("c:\\saved\\docs");
-    term.script({ui::KeyEnter});
+    // C:\DOCS picked, restored into C:\SAVED\DOCS (the question starts on its own path).
+    std::string picked, into = "C:\\SAVED\\DOCS";
+    screen.pick = [&](catalog::DirectoryTable& dirs) { return catalog::findDirectory(dirs, picked); };
+    screen.target = [&](const std::string&, std::string* directory) {
+        *directory = into;
+        return int16_t{0};
+    };
+    picked = "C:\\DOCS";
     ASSERT_EQ(engine::restoreDirectory(work_), 0);
-    EXPECT_EQ(screen.texts(Box::Error), std::vector<std::string>{"Invalid Directory"});
+    const std::vector<std::string> asked = screen.texts(Box::Prompt);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "Restore Into C:\\DOCS"), asked.end());
     EXPECT_EQ(readBack("SAVED/DOCS/A.TXT"), textBytes(1000, 1));
     EXPECT_EQ(readBack("SAVED/DOCS/B.TXT"), textBytes(2000, 2));
     EXPECT_GE(firstRow("C:\\SAVED\\DOCS\\A.TXT"), 0);
@@ -294,14 +294,15 @@ TEST_F(Restore, ADirectoryIsRestoredIntoANewPathThatTheCatalogKeeps) {
     // Into a directory that holds a backed-up file of the same name: that one comes
     // back, the source's stays where it is.
     remove("OTHER/B.TXT");
-    // The pick list opens on C:\DOCS (picked last, empty now); C:\SAVED\DOCS is two
-    // below. "C:\OTHER" is typed over the start of the field, the rest deleted.
-    term.script({ui::KeyDown, ui::KeyDown, ui::KeyEnter, ui::KeyHome});
-    term.scriptText("C:\\OTHER");
-    term.script({ui::KeyDelete, ui::KeyDelete, ui::KeyDelete, ui::KeyDelete, ui::KeyDelete, ui::KeyEnter});
+    picked = "C:\\SAVED\\DOCS";
+    into = "C:\\OTHER";
     ASSERT_EQ(engine::restoreDirectory(work_), 0);
     EXPECT_EQ(readBack("OTHER/B.TXT"), textBytes(3000, 3));
     EXPECT_GE(firstRow("C:\\SAVED\\DOCS\\B.TXT"), 0);
+
+    // Escape at the pick list, or at the target question: nothing happens.
+    screen.pick = nullptr;
+    EXPECT_EQ(engine::restoreDirectory(work_), -1);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "catalog/dirtable.h"
+
 namespace test_support {
 
 std::vector<std::string> RecordingScreen::texts(Box box) const {
@@ -20,11 +22,10 @@ void RecordingScreen::showMessage(const char* first, const char* second) {
 void RecordingScreen::clearMessageLine() { messages.push_back("<clear>"); }
 
 void RecordingScreen::clearWorkArea() {
-    for (int row = 6; row <= 19; ++row) rows[row].clear();
-}
-
-void RecordingScreen::showCentredLine(int row, uint8_t, const char* text) {
-    if (row >= 0 && row < 25) rows[row] = text;
+    heading.clear();
+    workItem.clear();
+    loggingDirectory.clear();
+    progress = Progress();
 }
 
 void RecordingScreen::errorBox(const char* message) { boxes.push_back({Box::Error, message}); }
@@ -45,12 +46,36 @@ int16_t RecordingScreen::promptBox(const char* message, int16_t) {
 
 void RecordingScreen::noticeBox(const char* message) { boxes.push_back({Box::Notice, message}); }
 
-uint16_t RecordingScreen::pollKey() {
+int16_t RecordingScreen::askForDisk(int16_t disk) {
+    return ask(Box::Prompt, ("Please Insert Disk No " + std::to_string(disk + 1) + " And Press <ENTER>").c_str());
+}
+
+int16_t RecordingScreen::askForBlankDisk(int16_t disk) {
+    return ask(Box::Prompt,
+               ("Please Insert Blank Disk (No " + std::to_string(disk + 1) + ") And Press <ENTER>").c_str());
+}
+
+int16_t RecordingScreen::pickDirectory(catalog::DirectoryTable& table) {
+    boxes.push_back({Box::Prompt, "Select Directory"});
+    return pick ? pick(table) : -1;
+}
+
+int16_t RecordingScreen::askTargetDirectory(const std::string& initial, int, std::string* directory) {
+    boxes.push_back({Box::Prompt, "Restore Into " + initial});
+    return target ? target(initial, directory) : -1;
+}
+
+int16_t RecordingScreen::answerQuery(catalog::QueryKind kind, const std::string& path) {
+    boxes.push_back({Box::Prompt, (kind == catalog::QueryKind::Directory ? "Query Directory: " : "Query: ") + path});
+    return query ? query(kind, path) : catalog::AnswerSkip;
+}
+
+bool RecordingScreen::escapePressed() {
     if (onPoll) onPoll();
-    if (keys.empty()) return 0;
-    uint16_t key = keys.front();
+    if (keys.empty()) return false;
+    const uint16_t key = keys.front();
     keys.pop_front();
-    return key;
+    return key == EscapeKey;
 }
 
 void RecordingScreen::endWithException(const char* message) {

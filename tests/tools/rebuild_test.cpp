@@ -158,7 +158,6 @@ protected:
     // The rebuilt catalog takes the place of the lost one.
     void adopt(catalog::Catalog rebuilt) {
         cat = std::move(rebuilt);
-        catalog::installScreen(cat, &screen);
     }
 
     // Check Disk on every disk of the set (it removes the files the catalog does not

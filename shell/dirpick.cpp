@@ -1,15 +1,16 @@
 // dirpick.cpp - the directory pick list and the local file-spec editor.
-#include "catalog/dirpick.h"
+#include "shell/dirpick.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "catalog/specedit.h"
 #include "platform/ui/picklist.h"
 #include "platform/ui/screen.h"
+#include "shell/boxes.h"
+#include "shell/speceditor.h"
 
-namespace catalog {
+namespace shell {
 namespace {
 
 constexpr const char* PickTitle = "Select Directory";
@@ -31,13 +32,13 @@ int pickRight(size_t longest) {
 
 }  // namespace
 
-int16_t selectDirectory(DirectoryTable& table, ScreenServices& screen) {
+int16_t selectDirectory(catalog::DirectoryTable& table) {
     if (table.pickPosition < 0 || table.pickPosition >= table.count) table.pickPosition = 0;
     if (table.count <= 0) {
-        screen.errorBox("No Directories To Select");
+        errorBox("No Directories To Select");
         return -1;
     }
-    const std::vector<std::string> items = sortedPaths(table);
+    const std::vector<std::string> items = catalog::sortedPaths(table);
     size_t longest = 0;
     for (const std::string& path : items) longest = std::max(longest, path.size());
     ui::PickListLook look;
@@ -60,13 +61,13 @@ int16_t selectDirectory(DirectoryTable& table, ScreenServices& screen) {
     return table.sortedView[picked];
 }
 
-void editLocalSpecs(Catalog& cat, ScreenServices& screen) {
+void editLocalSpecs(catalog::Catalog& cat) {
     for (;;) {
-        const int16_t index = selectDirectory(cat.dirs, screen);
+        const int16_t index = selectDirectory(cat.dirs);
         if (index < 0) return;
-        const std::string caption = "Directory: " + directoryPath(cat.dirs, index);
-        editSpecList(localSpecsOf(cat.dirs, index), caption.c_str());
+        const std::string caption = "Directory: " + catalog::directoryPath(cat.dirs, index);
+        editSpecList(catalog::localSpecsOf(cat.dirs, index), caption.c_str());
     }
 }
 
-}  // namespace catalog
+}  // namespace shell

@@ -1,9 +1,11 @@
 // Tests of the "Select Directory" pick list and the local file-spec editor.
-#include "catalog/dirpick.h"
+#include "shell/dirpick.h"
 
-#include "tests/catalog/editor_fixture.h"
+#include "tests/shell/editor_fixture.h"
 
-namespace catalog {
+namespace shell {
+
+using namespace catalog;
 namespace {
 
 using DirPick = EditorTest;
@@ -37,7 +39,7 @@ TEST_F(DirPick, ShowsThePathsInByteOrderAndReturnsTheirIndexes) {
         corner = ui::cellAt(Bottom, 19).ch;
     });
     term.script({ui::KeyF9, ui::KeyDown, ui::KeyDown, ui::KeyEnter});
-    EXPECT_EQ(selectDirectory(t, screen), 2);  // C:\A\B, added third
+    EXPECT_EQ(selectDirectory(t), 2);  // C:\A\B, added third
     const std::vector<std::string> order = {"C:\\",    "C:\\AB",   "C:\\A\\B",
                                             "C:\\DOS", "C:\\UTIL", ""};
     ASSERT_EQ(shown.size(), order.size());
@@ -66,7 +68,7 @@ TEST_F(DirPick, WindowLooks) {
         plain = ui::cellAt(FirstRow + 1, Column).attr;
     });
     term.script({ui::KeyF9, ui::KeyEscape});
-    EXPECT_EQ(selectDirectory(t, screen), -1);
+    EXPECT_EQ(selectDirectory(t), -1);
     EXPECT_EQ(border, 0x30);
     EXPECT_EQ(corner, 0xD9);  // right column w + 3
     EXPECT_EQ(title, 8);      // centred in 32 columns
@@ -80,14 +82,14 @@ TEST_F(DirPick, RemembersThePositionAndStartsOverAfterEscape) {
     std::vector<int> lit;
     probe([&] { lit.push_back(litRow()); });
     term.script({ui::KeyEnd, ui::KeyEnter});
-    EXPECT_EQ(selectDirectory(t, screen), 2);
+    EXPECT_EQ(selectDirectory(t), 2);
     term.script({ui::KeyF9, ui::KeyUp, ui::KeyEnter});  // starts on C:\UTIL
-    EXPECT_EQ(selectDirectory(t, screen), 1);
+    EXPECT_EQ(selectDirectory(t), 1);
     term.script({ui::KeyF9, ui::KeyEscape});  // starts on C:\DOS
-    EXPECT_EQ(selectDirectory(t, screen), -1);
+    EXPECT_EQ(selectDirectory(t), -1);
     EXPECT_EQ(t.pickPosition, -1);
     term.script({ui::KeyF9, ui::KeyEnter});  // starts on the first entry again
-    EXPECT_EQ(selectDirectory(t, screen), 0);
+    EXPECT_EQ(selectDirectory(t), 0);
     EXPECT_EQ(lit, (std::vector<int>{FirstRow + 2, FirstRow + 1, FirstRow}));
 }
 
@@ -98,7 +100,7 @@ TEST_F(DirPick, APositionOutsideTheTableStartsOnTheFirstEntry) {
         int lit = -1;
         probe([&] { lit = litRow(); });
         term.script({ui::KeyF9, ui::KeyEnter});
-        EXPECT_EQ(selectDirectory(t, screen), 0) << remembered;
+        EXPECT_EQ(selectDirectory(t), 0) << remembered;
         EXPECT_EQ(lit, FirstRow) << remembered;
     }
 }
@@ -106,7 +108,7 @@ TEST_F(DirPick, APositionOutsideTheTableStartsOnTheFirstEntry) {
 TEST_F(DirPick, IndexesFollowTheDirectoriesAfterRemoves) {
     DirectoryTable t = tableOf({"C:\\E", "C:\\D", "C:\\C", "C:\\B", "C:\\A"});
     term.script({ui::KeyEnter});
-    EXPECT_EQ(selectDirectory(t, screen), 4);  // C:\A first
+    EXPECT_EQ(selectDirectory(t), 4);  // C:\A first
     removeDirectory(t, 4);
     removeDirectory(t, 1);  // C:\D: now C:\E 0, C:\C 1, C:\B 2
     const struct { int downs; int16_t index; const char* path; } cases[] = {
@@ -116,7 +118,7 @@ TEST_F(DirPick, IndexesFollowTheDirectoriesAfterRemoves) {
         term.script({ui::KeyHome});
         for (int i = 0; i < c.downs; ++i) term.script({ui::KeyDown});
         term.script({ui::KeyEnter});
-        const int16_t index = selectDirectory(t, screen);
+        const int16_t index = selectDirectory(t);
         EXPECT_EQ(index, c.index) << c.downs;
         EXPECT_EQ(directoryPath(t, index), c.path);
     }
@@ -125,12 +127,16 @@ TEST_F(DirPick, IndexesFollowTheDirectoriesAfterRemoves) {
 TEST_F(DirPick, AnEmptyTableSaysSoAndReturnsNoIndex) {
     DirectoryTable t;
     createDirectoryTable(t, 10);
-    EXPECT_EQ(selectDirectory(t, screen), -1);
-    EXPECT_EQ(screen.texts(test_support::Box::Error), std::vector<std::string>{"No Directories To Select"});
+    std::vector<std::string> said;
+    probe([&] { said.push_back(ui::textAt(12, 16, 48)); });
+    term.script({ui::KeyF9, ui::KeySpace});
+    EXPECT_EQ(selectDirectory(t), -1);
     EXPECT_EQ(ui::windowCount(), 0);
     DirectoryTable uncreated;  // capacity 0 before the catalog is loaded
-    EXPECT_EQ(selectDirectory(uncreated, screen), -1);
-    EXPECT_EQ(screen.texts(test_support::Box::Error).size(), 2u);
+    term.script({ui::KeyF9, ui::KeySpace});
+    EXPECT_EQ(selectDirectory(uncreated), -1);
+    ASSERT_EQ(said.size(), 2u);
+    for (const std::string& box : said) EXPECT_NE(box.find("No Directories To Select"), std::string::npos) << box;
 }
 
 TEST_F(DirPick, AVeryLongPathStaysOnTheScreen) {
@@ -142,7 +148,7 @@ TEST_F(DirPick, AVeryLongPathStaysOnTheScreen) {
         second = ui::textAt(FirstRow + 1, 75, 5);
     });
     term.script({ui::KeyF9, ui::KeyEscape});
-    EXPECT_EQ(selectDirectory(t, screen), -1);
+    EXPECT_EQ(selectDirectory(t), -1);
     EXPECT_EQ(corner, 0xD9);
     EXPECT_EQ(second, "XXXX\xB3");
 }
@@ -159,7 +165,7 @@ TEST_F(DirPick, EditLocalSpecsPicksEditsAndPicksAgainUntilEscape) {
     term.script({ui::KeyDown, ui::KeyEnter, ui::KeyF9});  // C:\UTIL
     term.scriptText("*.TMP-");
     term.script({ui::KeyEnter, ui::KeyEscape, ui::KeyF9, ui::KeyEscape});
-    editLocalSpecs(cat, screen);
+    editLocalSpecs(cat);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_NE(seen[0].find("Directory: C:\\UTIL"), std::string::npos);
     EXPECT_EQ(seen[1].substr(seen[1].find('|')), "|" + std::to_string(FirstRow + 1));
@@ -173,4 +179,4 @@ TEST_F(DirPick, EditLocalSpecsPicksEditsAndPicksAgainUntilEscape) {
 }
 
 }  // namespace
-}  // namespace catalog
+}  // namespace shell

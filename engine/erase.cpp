@@ -1,18 +1,12 @@
-// diskutil.cpp - Inspect Disk and Erase Disk.
-#include "reports/diskutil.h"
-
-#include <vector>
+// erase.cpp - Erase Disk.
+#include "engine/erase.h"
 
 #include "engine/maintenance.h"
 #include "media/disklayout.h"
 #include "platform/dos.h"
-#include "platform/ui/filepick.h"
-#include "platform/ui/form.h"
 
-namespace reports {
+namespace engine {
 namespace {
-
-constexpr uint8_t WindowAttr = 0x30;
 
 // The disk of the set that is in the drive (its index), or -1.
 int16_t diskOfSet(const catalog::Catalog& catalog, int drive) {
@@ -22,30 +16,6 @@ int16_t diskOfSet(const catalog::Catalog& catalog, int drive) {
 }
 
 }  // namespace
-
-void inspectDisk(catalog::Catalog& catalog, catalog::ScreenServices& screen) {
-    std::string typed;
-    if (ui::askOneLine(33, WindowAttr, "Enter Disk Drive To Inspect", 29, std::string(1, 'U'),
-                       std::string(1, static_cast<char>('A' + catalog.setup.destDrive)), 0x1F, &typed) != 0)
-        return;
-    const char letter = typed.empty() ? ' ' : typed[0];
-    if (letter < 'A' || letter > 'Z') {
-        screen.errorBox("Invalid Disk Drive");
-        return;
-    }
-    ui::PickListLook look;
-    look.top = 6;
-    look.left = 18;
-    look.bottom = 18;
-    look.right = 62;
-    look.attr = WindowAttr;
-    look.barAttr = 0x03;
-    look.shadow = true;
-    std::string chosen;
-    std::string pattern(1, letter);
-    pattern += ":\\*.*";
-    if (ui::pickFile(pattern.c_str(), look, &chosen) == -2) screen.errorBox("Disk Is Blank");
-}
 
 int16_t eraseDisk(catalog::Catalog& catalog, catalog::ScreenServices& screen) {
     const int drive = catalog.setup.destDrive;
@@ -61,7 +31,7 @@ int16_t eraseDisk(catalog::Catalog& catalog, catalog::ScreenServices& screen) {
     if (screen.promptBox("Please Insert Disk To Be Erased", 0) != 0) return -1;
     const int16_t member = diskOfSet(catalog, drive);
     if (member >= 0 && (screen.confirmBox("Disk Belongs To The Backup Set") != 0 ||
-                        engine::refuseRefresh(catalog, screen, member) != 0))
+                        refuseRefresh(catalog, screen, member) != 0))
         return -1;
     const int startDrive = dos::currentDrive();
     int16_t result = -1;
@@ -75,14 +45,14 @@ int16_t eraseDisk(catalog::Catalog& catalog, catalog::ScreenServices& screen) {
                                       dos::AttrHidden | dos::AttrSystem | dos::AttrDirectory, &left) != -1)
         result = -1;
     dos::setCurrentDrive(startDrive);
-    if (member >= 0) engine::markDiskRefreshed(catalog, screen, member);
+    if (member >= 0) markDiskRefreshed(catalog, screen, member);
     if (result != 0) screen.errorBox("Disk Erase Failed");
     return result;
 }
 
 int16_t eraseTree(const std::string& path) {
     if (dos::changeDirectory(path.c_str()) != 0) return -1;
-    deleteAllFiles();
+    dos::deleteAllFiles();
     dos::FindData entry;
     for (int found = dos::findFirst(dos::childPath(path, "*.*").c_str(), dos::AttrDirectory, &entry); found == 0;
          found = dos::findNext(&entry)) {
@@ -95,6 +65,4 @@ int16_t eraseTree(const std::string& path) {
     return 0;
 }
 
-void deleteAllFiles() { dos::deleteAllFiles(); }
-
-}  // namespace reports
+}  // namespace engine

@@ -1,6 +1,6 @@
-// diskutil.h - handling floppies without leaving the program: looking at what a disk
-// holds, and emptying a floppy so that it can serve as a new backup disk. Erasing is
-// not formatting: every directory is emptied and removed, the volume label stays.
+// erase.h - emptying a floppy without leaving the program, so that it can serve as a new
+// backup disk. Erasing is not formatting: every directory is emptied and removed, the
+// volume label stays.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +9,7 @@
 #include "catalog/catalog.h"
 #include "catalog/screenservices.h"
 
-namespace reports {
-
-// "Inspect Disk": asks for a drive letter (the backup drive's at first) and shows its
-// root in the file picker, where the user moves through the tree; "Disk Is Blank" when
-// the root holds nothing to list.
-void inspectDisk(catalog::Catalog& catalog, catalog::ScreenServices& screen);
+namespace engine {
 
 // "Erase Disk": empties the disk in the backup drive, which must be A: or B: and a
 // floppy drive. A disk of the set is erased only after a warning, and not while it holds
@@ -30,8 +25,4 @@ int16_t eraseDisk(catalog::Catalog& catalog, catalog::ScreenServices& screen);
 // path's drive must be the current drive.
 int16_t eraseTree(const std::string& path);
 
-// Deletes every ordinary file of the current directory of the current drive (not
-// hidden, system or read-only ones, nor directories).
-void deleteAllFiles();
-
-}  // namespace reports
+}  // namespace engine

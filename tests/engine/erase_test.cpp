@@ -1,7 +1,7 @@
-// Inspect Disk and Erase Disk: erasing a floppy that holds a hidden file, a disk of the
-// set (warned, refused while it has queries, afterwards written again from scratch),
-// refusals for a drive that is not A: or B: or not a floppy, with nothing deleted, and
-// the drive letters Inspect takes.
+// Erase Disk: erasing a floppy that holds a hidden file, a disk of the set (warned,
+// refused while it has queries, afterwards written again from scratch), an erase that
+// leaves anything in the root, refusals for a drive that is not A: or B: or not a
+// floppy, with nothing deleted.
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -10,10 +10,7 @@
 #include "media/disklayout.h"
 #include "platform/dos.h"
 #include "platform/shelf.h"
-#include "platform/ui/headless.h"
-#include "platform/ui/keys.h"
-#include "platform/ui/window.h"
-#include "reports/diskutil.h"
+#include "engine/erase.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace engine_test {
@@ -22,10 +19,10 @@ namespace {
 using catalog::ToAdd;
 using test_support::Box;
 
-class DiskUtil : public EngineScreenTest {
+class EraseDisk : public EngineTest {
 protected:
     void SetUp() override {
-        EngineScreenTest::SetUp();
+        EngineTest::SetUp();
         ASSERT_EQ(dos::setCurrentDrive(DriveD), 0);
     }
     // Writes a file through the DOS layer.
@@ -46,7 +43,7 @@ protected:
         dos::floppyInvalidate(DriveA);
         return shelf / name;
     }
-    int16_t erase() { return reports::eraseDisk(cat, screen); }
+    int16_t erase() { return engine::eraseDisk(cat, screen); }
     // The marker file of disk N of the set, in drive A:.
     std::string marker(int number) const {
         return media::markerFilePath(DriveA, cat.setup.catalogName.c_str(), static_cast<int16_t>(number - 1));
@@ -55,7 +52,7 @@ protected:
 
 // The hidden file keeps its sub-directory: everything else there and in the root goes,
 // the erase stops with "Disk Erase Failed", and the current drive is the one before.
-TEST_F(DiskUtil, AHiddenFileInASubDirectoryFailsTheEraseAfterTheRestIsDeleted) {
+TEST_F(EraseDisk, AHiddenFileInASubDirectoryFailsTheEraseAfterTheRestIsDeleted) {
     const fs::path disk = newFloppy();
     ASSERT_EQ(dos::makeDirectory("A:\\SUB"), 0);
     dosFile("A:\\ROOT.TXT");
@@ -73,7 +70,7 @@ TEST_F(DiskUtil, AHiddenFileInASubDirectoryFailsTheEraseAfterTheRestIsDeleted) {
 
 // What the erase cannot delete in the root (a read-only, hidden or system file), or a
 // write-protected disk given up with Escape, fails the erase: it never ends in silence.
-TEST_F(DiskUtil, AnEraseThatLeavesAnythingInTheRootFails) {
+TEST_F(EraseDisk, AnEraseThatLeavesAnythingInTheRootFails) {
     struct Case {
         const char* what;
         std::function<void(const fs::path& disk)> make;
@@ -104,7 +101,7 @@ TEST_F(DiskUtil, AnEraseThatLeavesAnythingInTheRootFails) {
     }
 }
 
-TEST_F(DiskUtil, AnOrdinaryFloppyIsEmptiedToTheRoot) {
+TEST_F(EraseDisk, AnOrdinaryFloppyIsEmptiedToTheRoot) {
     newFloppy();
     ASSERT_EQ(dos::makeDirectory("A:\\ONE"), 0);
     ASSERT_EQ(dos::makeDirectory("A:\\ONE\\TWO"), 0);
@@ -119,7 +116,7 @@ TEST_F(DiskUtil, AnOrdinaryFloppyIsEmptiedToTheRoot) {
 
 // A disk of the set: a warning first; refused while it holds queries; once erased, the
 // catalog has its blocks to add again and the next run takes the erased disk as blank.
-TEST_F(DiskUtil, ErasingADiskOfTheSetTellsTheCatalog) {
+TEST_F(EraseDisk, ErasingADiskOfTheSetTellsTheCatalog) {
     // Two files of 290K to a disk: A and B on disk 1, C and D on disk 2.
     for (char name = 'A'; name <= 'D'; ++name)
         put(std::string(1, name) + ".BIN", randomBytes(290 * 1024, static_cast<unsigned>(name)));
@@ -161,7 +158,7 @@ TEST_F(DiskUtil, ErasingADiskOfTheSetTellsTheCatalog) {
     checkDisks();
 }
 
-TEST_F(DiskUtil, OnlyAFloppyInAOrBIsErased) {
+TEST_F(EraseDisk, OnlyAFloppyInAOrBIsErased) {
     // A drive other than A: or B:, before any prompt.
     cat.setup.destDrive = DriveC;
     put("KEEP.TXT", textBytes(100));
@@ -187,27 +184,6 @@ TEST_F(DiskUtil, OnlyAFloppyInAOrBIsErased) {
     EXPECT_TRUE(fs::exists(folder / "SUB" / "INNER.TXT"));
     EXPECT_TRUE(fs::exists(c / "KEEP.TXT"));
     EXPECT_EQ(dos::currentDrive(), DriveD);
-}
-
-// The letter typed: a blank is refused, Escape says nothing, an empty floppy is blank,
-// and a small c shows drive C:, whose first file Enter picks.
-TEST_F(DiskUtil, InspectTakesALetterAndShowsThatDrive) {
-    newFloppy();
-    term.script({ui::KeyEscape});
-    reports::inspectDisk(cat, screen);
-    term.script({ui::KeyBackspace, ' ', ui::KeyEnter});
-    reports::inspectDisk(cat, screen);
-    term.script({ui::KeyEnter});
-    reports::inspectDisk(cat, screen);
-    EXPECT_EQ(screen.texts(Box::Error), (std::vector<std::string>{"Invalid Disk Drive", "Disk Is Blank"}));
-
-    put("FIRST.TXT", textBytes(10));
-    screen.boxes.clear();
-    term.scriptText("c");
-    term.script({ui::KeyEnter, ui::KeyEnter});
-    reports::inspectDisk(cat, screen);
-    EXPECT_TRUE(screen.texts(Box::Error).empty());
-    EXPECT_EQ(ui::windowCount(), 0);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "catalog/catalog.h"
 #include "catalog/dirtable.h"
 
-namespace catalog {
+namespace shell {
 
 // Lets the user pick a directory and returns its index in the table (a position in
 // paths, not in the sorted view), or -1 for Escape. The list opens on the remembered
@@ -21,12 +21,12 @@ namespace catalog {
 // characters (at least wide enough for the "Select Directory" title, at most to the
 // screen's last column; longer paths are cut at the window's edge). The result is
 // remembered (-1 after Escape). An empty table shows the error box "No Directories To
-// Select" on the screen given and returns -1.
-int16_t selectDirectory(DirectoryTable& table, ScreenServices& screen);
+// Select" and returns -1.
+int16_t selectDirectory(catalog::DirectoryTable& table);
 
 // The handler of "Local File Specs": picks a directory and edits its local list with
 // the caption "Directory: " and its path, again and again until the pick list is left
 // with Escape.
-void editLocalSpecs(Catalog& cat, ScreenServices& screen);
+void editLocalSpecs(catalog::Catalog& cat);
 
-}  // namespace catalog
+}  // namespace shell
