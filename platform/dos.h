@@ -364,4 +364,30 @@ int streamClose(Stream* stream);
 // (lastError ErrFileNotFound) when neither place holds it as a regular file.
 int streamOpenProgramFile(Stream* stream, const char* name);
 
+// ---- Run locks -----------------------------------------------------------------
+
+// An exclusive lock a program holds on a lock file while it runs (the platform's: the
+// open host descriptor, -1 when nothing is held).
+struct RunLock {
+    int fd = -1;
+};
+
+// Takes the run lock of the file the DOS path names ("TARNWICK.LCK"), making it as a
+// normal file when it is missing. The lock is the host's advisory lock on the open file:
+// held until releaseRunLock or the end of the process, however it ends, and never handed
+// to programs this one starts. A lock *lock already holds is released first.
+// 0: taken, holder (one line) now the file's text. -2: another program holds it, *heldBy
+// its text (trimmed; "another program" when empty), lastError ErrAccessDenied.
+// -1: the file cannot be made, opened or locked (drive not ready, a folder or link of
+// that name, no access, a read-only folder or file), lastError set.
+int takeRunLock(const char* path, const std::string& holder, RunLock* lock, std::string* heldBy);
+
+// Lets the lock go and closes its file (which stays; removing it would race with a
+// program about to take it). Nothing happens when *lock holds nothing.
+void releaseRunLock(RunLock* lock);
+
+// The holder text of this process: "<program>, process <pid>, since <local date and
+// time>" ("tarnwick, process 1234, since 2026-12-13 10:40").
+std::string runLockHolderText(const char* program);
+
 }  // namespace dos
