@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dos {
 
@@ -289,6 +290,30 @@ int findNext(FindData* data);
 inline bool isDotEntry(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
+
+// Why a directory walk with findFirst / findNext leaves a host entry out.
+constexpr int LeftOutTooLong = 1;     // its full DOS path would be longer than MaxPath
+constexpr int LeftOutLink = 2;        // a symbolic link (listed only as a system entry)
+constexpr int LeftOutSpecial = 3;     // a device, socket or FIFO (listed only as a system entry)
+constexpr int LeftOutUnreadable = 4;  // listed, but this user may not read it (a folder: nor search it)
+
+// A host entry of a directory that a walk leaves out, and why.
+struct LeftOutEntry {
+    std::string hostName;  // the entry's name on the host
+    std::string dosName;   // the DOS name it shows (also when its path is too long)
+    int reason = 0;        // LeftOutTooLong, LeftOutLink, ...
+};
+
+// The reason's words in Title Case ("Path Too Long For DOS", "Symbolic Link", "Not A
+// File Or Folder", "Cannot Be Read"); "Left Out" for a value that is none of them.
+const char* leftOutText(int reason);
+
+// Every entry of the DOS directory ("C:\DOCS") that findFirst(directory\*.*, attributeMask)
+// does not list, or lists but cannot be read, in host-name byte order: a path too long, a
+// link or special entry (always, whatever the mask), an unreadable file or folder. Entries
+// the mask leaves out by choice (hidden, recorded system, directories) are not reported.
+// 0 with *out set; -2 the directory itself cannot be listed or searched (lastError set).
+int listLeftOut(const char* directory, uint8_t attributeMask, std::vector<LeftOutEntry>* out);
 
 // ---- Buffered streams --------------------------------------------------------------
 
