@@ -295,7 +295,7 @@ inline bool isDotEntry(const char* name) {
 constexpr int LeftOutTooLong = 1;     // its full DOS path would be longer than MaxPath
 constexpr int LeftOutLink = 2;        // a symbolic link (listed only as a system entry)
 constexpr int LeftOutSpecial = 3;     // a device, socket or FIFO (listed only as a system entry)
-constexpr int LeftOutUnreadable = 4;  // listed, but this user may not read it (a folder: nor search it)
+constexpr int LeftOutUnreadable = 4;  // listed, but this user may not read it (or search a folder)
 
 // A host entry of a directory that a walk leaves out, and why.
 struct LeftOutEntry {
@@ -309,9 +309,10 @@ struct LeftOutEntry {
 const char* leftOutText(int reason);
 
 // Every entry of the DOS directory ("C:\DOCS") that findFirst(directory\*.*, attributeMask)
-// does not list, or lists but cannot be read, in host-name byte order: a path too long, a
-// link or special entry (always, whatever the mask), an unreadable file or folder. Entries
-// the mask leaves out by choice (hidden, recorded system, directories) are not reported.
+// does not list, or lists but cannot be read, in host-name byte order: a path too long (every
+// entry when the directory's path leaves no room for "\*.*"), a link or special entry
+// (whatever the mask), an unreadable file or folder. Entries the mask leaves out by choice
+// (hidden, recorded system, directories) are not reported.
 // 0 with *out set; -2 the directory itself cannot be listed or searched (lastError set).
 int listLeftOut(const char* directory, uint8_t attributeMask, std::vector<LeftOutEntry>* out);
 
