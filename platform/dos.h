@@ -403,9 +403,9 @@ struct RunLock {
 // held until releaseRunLock or the end of the process, however it ends, and never handed
 // to programs this one starts. A lock *lock already holds is released first.
 // 0: taken, holder (one line) now the file's text. -2: another program holds it, *heldBy
-// its text (trimmed; "another program" when empty), lastError ErrAccessDenied.
-// -1: the file cannot be made, opened or locked (drive not ready, a folder or link of
-// that name, no access, a read-only folder or file), lastError set.
+// (unless nullptr) its text, trimmed ("another program" when empty), lastError
+// ErrAccessDenied. -1: the file cannot be made, opened or locked (drive not ready, a folder
+// or link of that name, no access, a read-only folder or file), lastError set.
 int takeRunLock(const char* path, const std::string& holder, RunLock* lock, std::string* heldBy);
 
 // Lets the lock go and closes its file (which stays; removing it would race with a

@@ -97,12 +97,15 @@ int takeRunLock(const char* path, const std::string& holder, RunLock* lock, std:
     if (fd < 0) return -1;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        if (err == EWOULDBLOCK) *heldBy = heldText(fd);
+        if (err == EWOULDBLOCK && heldBy != nullptr) *heldBy = heldText(fd);
         close(fd);
         return err == EWOULDBLOCK ? fail(ErrAccessDenied, -2) : fail(dosErrorOf(err));
     }
-    if (retryCritical(where.dos.drive, [&] { return writeHolder(fd, holder + "\n"); }) != 0) {
-        const int err = errno;
+    const std::string line = holder + "\n";
+    const int written = retryCritical(where.dos.drive, [&] { return writeHolder(fd, line); });
+    const int err = errno;
+    noteDriveChanged(where.dos.drive);  // a floppy's free space is measured afresh
+    if (written != 0) {
         close(fd);  // the only descriptor of this open: the lock goes with it
         return fail(dosErrorOf(err));
     }

@@ -157,6 +157,7 @@ TEST_F(RunLockTest, ASecondLockInOneProcessIsRefusedAndRetakingIsNot) {
     EXPECT_EQ(dos::takeRunLock("RUN.LCK", "second", &second, &heldBy), -2);
     EXPECT_EQ(heldBy, "first");
     EXPECT_EQ(second.fd, -1);
+    EXPECT_EQ(dos::takeRunLock("RUN.LCK", "second", &second, nullptr), -2);  // not told who
     // The same record taken again lets its own lock go first.
     EXPECT_EQ(dos::takeRunLock("RUN.LCK", "first again", &lock, &heldBy), 0);
     EXPECT_EQ(read("c/RUN.LCK"), "first again\n");
