@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dos {
 
@@ -290,6 +291,31 @@ inline bool isDotEntry(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// Why a directory walk with findFirst / findNext leaves a host entry out.
+constexpr int LeftOutTooLong = 1;     // its full DOS path would be longer than MaxPath
+constexpr int LeftOutLink = 2;        // a symbolic link (listed only as a system entry)
+constexpr int LeftOutSpecial = 3;     // a device, socket or FIFO (listed only as a system entry)
+constexpr int LeftOutUnreadable = 4;  // listed, but this user may not read it (or search a folder)
+
+// A host entry of a directory that a walk leaves out, and why.
+struct LeftOutEntry {
+    std::string hostName;  // the entry's name on the host
+    std::string dosName;   // the DOS name it shows (also when its path is too long)
+    int reason = 0;        // LeftOutTooLong, LeftOutLink, ...
+};
+
+// The reason's words in Title Case ("Path Too Long For DOS", "Symbolic Link", "Not A
+// File Or Folder", "Cannot Be Read"); "Left Out" for a value that is none of them.
+const char* leftOutText(int reason);
+
+// Every entry of the DOS directory ("C:\DOCS") that findFirst(directory\*.*, attributeMask)
+// does not list, or lists but cannot be read, in host-name byte order: a path too long (every
+// entry when the directory's path leaves no room for "\*.*"), a link or special entry
+// (whatever the mask), an unreadable file or folder. Entries the mask leaves out by choice
+// (hidden, recorded system, directories) are not reported.
+// 0 with *out set; -2 the directory itself cannot be listed or searched (lastError set).
+int listLeftOut(const char* directory, uint8_t attributeMask, std::vector<LeftOutEntry>* out);
+
 // ---- Buffered streams --------------------------------------------------------------
 
 // A buffered binary stream over a handle, using a caller-owned buffer (the program
@@ -363,5 +389,31 @@ int streamClose(Stream* stream);
 // (no drive, no folder, exactly as the file is named). 0 and the stream open; -1
 // (lastError ErrFileNotFound) when neither place holds it as a regular file.
 int streamOpenProgramFile(Stream* stream, const char* name);
+
+// ---- Run locks -----------------------------------------------------------------
+
+// An exclusive lock a program holds on a lock file while it runs (the platform's: the
+// open host descriptor, -1 when nothing is held).
+struct RunLock {
+    int fd = -1;
+};
+
+// Takes the run lock of the file the DOS path names ("TARNWICK.LCK"), making it as a
+// normal file when it is missing. The lock is the host's advisory lock on the open file:
+// held until releaseRunLock or the end of the process, however it ends, and never handed
+// to programs this one starts. A lock *lock already holds is released first.
+// 0: taken, holder (one line) now the file's text. -2: another program holds it, *heldBy
+// (unless nullptr) its text, trimmed ("another program" when empty), lastError
+// ErrAccessDenied. -1: the file cannot be made, opened or locked (drive not ready, a folder
+// or link of that name, no access, a read-only folder or file), lastError set.
+int takeRunLock(const char* path, const std::string& holder, RunLock* lock, std::string* heldBy);
+
+// Lets the lock go and closes its file (which stays; removing it would race with a
+// program about to take it). Nothing happens when *lock holds nothing.
+void releaseRunLock(RunLock* lock);
+
+// The holder text of this process: "<program>, process <pid>, since <local date and
+// time>" ("tarnwick, process 1234, since 2026-12-13 10:40").
+std::string runLockHolderText(const char* program);
 
 }  // namespace dos

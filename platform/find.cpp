@@ -8,7 +8,11 @@
 // matched as DOS matches a file control block: both names are spread to 11
 // characters (8 of stem, 3 of extension, blank-padded), '*' fills the rest of its
 // field with '?', and '?' matches any character, the padding included.
+//
+// listLeftOut is the other side of a search of "*.*": what the same listing holds that
+// the search never hands out (or hands out but cannot be read), judged by the same rules.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -72,6 +76,23 @@ std::string labelName(const std::string& label) {
     return ext.empty() ? stem : stem + '.' + ext;
 }
 
+// Whether a search with the mask lists an entry of these attributes: hidden, system and
+// directory entries only when the mask asks for them.
+bool maskAsksFor(uint8_t mask, uint8_t attributes) {
+    return (attributes & (AttrHidden | AttrSystem | AttrDirectory) & ~mask) == 0;
+}
+
+// The length of the DOS path of a directory's entries before their names ("C:\SUB\").
+size_t entryPrefix(const DosPath& directory) {
+    return dosPathText(directory).size() + (directory.names.empty() ? 0 : 1);
+}
+
+// Whether a name after that prefix makes a full DOS path of at most MaxPath characters:
+// a search lists no entry whose path is longer.
+bool fitsMaxPath(size_t prefix, const std::string& name) {
+    return prefix + name.size() <= static_cast<size_t>(MaxPath);
+}
+
 // Fills *data with the next entry the mask asks for. 0, or -1 when none is left.
 int nextEntry(FindData* data) {
     const SearchState& state = *data->state;  // never changed: copies share it
@@ -84,7 +105,7 @@ int nextEntry(FindData* data) {
         struct stat info;
         if ((dots ? stat(host.c_str(), &info) : lstat(host.c_str(), &info)) != 0) continue;
         uint8_t attributes = dots ? AttrDirectory : attributesOf(entry.host, host, info);
-        if ((attributes & (AttrHidden | AttrSystem | AttrDirectory) & ~state.mask) != 0) continue;
+        if (!maskAsksFor(state.mask, attributes)) continue;
         copyName(entry.dos, data);
         data->attributes = attributes;
         data->stamp = stampFromHostTime(info.st_mtim.tv_sec);
@@ -152,11 +173,11 @@ int findFirst(const char* pattern, uint8_t attributeMask, FindData* data) {
 
     DosPath parent = where.dos;
     parent.names.pop_back();
-    size_t prefix = dosPathText(parent).size() + (inRoot ? 0 : 1);
+    const size_t prefix = entryPrefix(parent);
     if (!wild) {
         // One name: looked up, not searched for among the whole folder.
         const std::string& last = where.dos.names.back();
-        if (prefix + last.size() <= static_cast<size_t>(MaxPath) && where.exists)
+        if (fitsMaxPath(prefix, last) && where.exists)
             state->entries.push_back({where.hostName, last});
         return firstOf(state, data);
     }
@@ -171,7 +192,7 @@ int findFirst(const char* pattern, uint8_t attributeMask, FindData* data) {
             if (fcbMatch(wanted, fcbForm(dots))) state->entries.push_back({dots, dots});
     }
     for (FolderEntry& entry : entries) {
-        if (prefix + entry.dos.size() > static_cast<size_t>(MaxPath)) continue;  // too long
+        if (!fitsMaxPath(prefix, entry.dos)) continue;  // too long
         if (fcbMatch(wanted, fcbForm(entry.dos))) state->entries.push_back(std::move(entry));
     }
     return firstOf(state, data);
@@ -183,6 +204,66 @@ int findNext(FindData* data) {
         return -1;
     }
     return nextEntry(data);
+}
+
+namespace {
+
+// Why a search leaves out an entry that its mask asks for (info: the entry's lstat): a
+// LeftOut reason, or 0 when it lists the entry and this user may read it.
+int leftOutReason(bool fits, const std::string& hostPath, const struct stat& info) {
+    if (!fits) return LeftOutTooLong;
+    if (S_ISLNK(info.st_mode)) return LeftOutLink;
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return LeftOutSpecial;
+    const int wanted = S_ISDIR(info.st_mode) ? R_OK | X_OK : R_OK;
+    return access(hostPath.c_str(), wanted) != 0 && errno != ENOENT ? LeftOutUnreadable : 0;
+}
+
+}  // namespace
+
+const char* leftOutText(int reason) {
+    switch (reason) {
+        case LeftOutTooLong: return "Path Too Long For DOS";
+        case LeftOutLink: return "Symbolic Link";
+        case LeftOutSpecial: return "Not A File Or Folder";
+        case LeftOutUnreadable: return "Cannot Be Read";
+        default: return "Left Out";
+    }
+}
+
+// Cheap enough to follow every findFirst of a walk: the folder's kept listing (the one the
+// search just made, while the folder is unchanged) and, per entry, one lstat, the attribute
+// record the search reads too and, for a file or folder it lists, one access check.
+int listLeftOut(const char* directory, uint8_t attributeMask, std::vector<LeftOutEntry>* out) {
+    out->clear();
+    Resolved where;
+    if (resolvePath(directory, false, &where) != 0) return -2;
+    if (!where.exists || !S_ISDIR(where.info.st_mode)) {
+        setLastError(ErrPathNotFound);
+        return -2;
+    }
+    std::vector<FolderEntry> entries;
+    const char* folder = where.hostPath.c_str();
+    if (access(folder, R_OK | X_OK) != 0 || listFolder(where.hostPath, &entries) != 0) {
+        setLastError(dosErrorOf(errno));
+        return -2;
+    }
+    const size_t prefix = entryPrefix(where.dos);
+    // A directory too deep for the pattern "\*.*" cannot be searched: all its entries are too long.
+    const bool searchable = fitsMaxPath(prefix, "*.*");
+    for (const FolderEntry& entry : entries) {
+        const std::string host = joinHost(where.hostPath, entry.host);
+        struct stat info;
+        if (lstat(host.c_str(), &info) != 0) continue;  // gone meanwhile
+        uint8_t attributes = attributesOf(entry.host, host, info);
+        // A link's or a special entry's system bit is the platform's, not the user's choice.
+        if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) attributes &= ~AttrSystem;
+        if (!maskAsksFor(attributeMask, attributes)) continue;  // left out by the caller's choice
+        const bool fits = searchable && fitsMaxPath(prefix, entry.dos);
+        const int reason = leftOutReason(fits, host, info);
+        if (reason != 0) out->push_back({entry.host, entry.dos, reason});
+    }
+    setLastError(0);
+    return 0;
 }
 
 }  // namespace dos
