@@ -13,6 +13,7 @@
 #include "engine/newdisk.h"
 #include "engine/diskfiles.h"
 #include "engine/progress.h"
+#include "engine/runlog.h"
 #include "media/disklayout.h"
 #include "platform/dos.h"
 
@@ -44,6 +45,9 @@ struct Run {
     std::string firstLeftOut;    // the first left-out file's path
     RunProgress progress;
     bool nameOnly = false;       // the disk in the drive is known by its marker's name alone
+    RunReport report = RunReport("Backup");
+    std::set<std::string> written{};  // the files a block of which was written
+    std::set<std::string> failed{};   // the files left out, each reported once
 };
 
 std::string diskNumber(int16_t disk) { return std::to_string(disk + 1); }
@@ -90,10 +94,11 @@ bool roomFor(const Run& run, int16_t row, const std::string& blockPath) {
 
 
 // Gives up a block for the rest of the run: it stays to be added for the next one. The
-// progress row counts only what was written.
-void leaveOut(Run& run, int16_t row, const std::string& path) {
+// progress row counts only what was written; the report names the file once, with why.
+void leaveOut(Run& run, int16_t row, const std::string& path, const char* why) {
     run.leftOut[row] = true;
     if (run.firstLeftOut.empty()) run.firstLeftOut = path;
+    if (run.failed.insert(path).second) run.report.problems.push_back(path + ": " + why);
 }
 
 // The disk's free K once it is in the set, asking for a blank disk while it is not (a
@@ -192,7 +197,7 @@ int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* noSubdir) {
     if (!sourceAsLogged(run, row, source)) {
         // Gone, unreadable or changed since logging: the next logging pass sees to it.
         if (!wasBackedUp) catalog::markBlockUnwritten(files, row);
-        leaveOut(run, row, source);
+        leaveOut(run, row, source, "Gone, Unreadable Or Changed Since Logging");
         return GoOn;
     }
     // A block with a place on the disk (an old copy, or one a check found bad) is
@@ -230,17 +235,19 @@ int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* noSubdir) {
         run.work.sourceBuffer, run.work.blockBuffer, run.work.bufferSize);
     if (result == media::WriteUntouched && wasBackedUp) {
         // The old copy on the disk was not touched: it stays, and so does its place.
-        leaveOut(run, row, source);
+        leaveOut(run, row, source, "Could Not Be Read Or Written");
     } else if (result == media::WriteUntouched || result == -1) {
         if (result == -1) dos::removeFile(block.c_str());
         media::releaseSubdirSlot(run.disks, disk, subdir);
         catalog::markBlockUnwritten(files, row);
-        leaveOut(run, row, source);
+        leaveOut(run, row, source, "Could Not Be Read Or Written");
     } else {
         catalog::markBlockWritten(files, row);
         clearArchiveAttribute(run.setup, source.c_str());
         if (result == -2 && compress) catalog::clearCompressible(files, row);
         run.progress.doneK += catalog::rowBlockSizeK(files, row);
+        run.report.k += catalog::rowBlockSizeK(files, row);
+        run.written.insert(source);
     }
     run.screen.refreshStatusPanel();
     run.screen.showProgress(run.progress.doneK, run.progress.totalK, "Written");
@@ -279,6 +286,7 @@ int16_t updateDisk(Run& run, int16_t disk) {
     media::setDiskFree(run.disks, disk, free);
     if (nextToWrite(run, disk) < 0 && catalog::countBlocksOnDisk(run.files, disk, ToDelete) == 0) return GoOn;
     if (insertDisk(run, disk, isNew) != GoOn) return EndRun;
+    ++run.report.disks;
     run.screen.allowDiskChange(false);
     // A disk known by its marker's name alone may be another set's: nothing the catalog
     // does not name is taken from it.
@@ -304,7 +312,7 @@ int16_t visitDisks(Run& run) {
 
 }  // namespace
 
-int16_t startBackup(Workspace& work) {
+int16_t startBackup(Workspace& work, RunReport* report) {
     catalog::ScreenServices& screen = work.screen;
     catalog::FileTable& files = work.catalog.files;
     if (catalog::countBlocks(files, ToAdd) == 0) {
@@ -325,6 +333,10 @@ int16_t startBackup(Workspace& work) {
         screen.errorBox("Some Files Could Not Be Backed Up");
         screen.clearMessageLine();
     }
+    run.report.files = static_cast<int32_t>(run.written.size());
+    run.report.stopped = result != 0;
+    finishRun(work, run.report);
+    if (report != nullptr) *report = run.report;
     return result;
 }
 

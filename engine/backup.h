@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "engine/runlog.h"
 #include "engine/workspace.h"
 
 namespace engine {
@@ -27,8 +28,10 @@ namespace engine {
 // last disk number was reached; -1 when it was refused ("No Files To Backup"), the user
 // ended it (Escape at a prompt, a box or between blocks), a device error was answered
 // with Escape, or the drive could not be searched. The catalog file is saved after
-// each updated disk when the setup asks for it.
-int16_t startBackup(Workspace& work);
+// each updated disk when the setup asks for it. A run that was not refused ends with its
+// summary on the message line and in the run log (finishRun); *report, when given,
+// receives it.
+int16_t startBackup(Workspace& work, RunReport* report = nullptr);
 
 // Clears the archive attribute of the file when the setup's updateArchiveFlag is set;
 // otherwise nothing.

@@ -65,16 +65,18 @@ void recordFile(LogPass& pass, const std::string& path, int16_t dirIndex, const 
     if (result == -1) {
         // Too large for the table: what it holds of the file stays as it is, seen.
         catalog::markFileSeen(cat.files, entry.name, dirIndex);
-        if (pass.firstTooLarge.empty()) pass.firstTooLarge = dos::childPath(path, entry.name);
+        const std::string file = dos::childPath(path, entry.name);
+        if (pass.firstTooLarge.empty()) pass.firstTooLarge = file;
+        pass.leftOut.problems.push_back(file + ": Too Large For The Catalog (32,767K Or More)");
     }
 }
 
 }  // namespace
 
-void relogAllDrives(catalog::Catalog& catalog, catalog::ScreenServices& screen) {
+int32_t relogAllDrives(catalog::Catalog& catalog, catalog::ScreenServices& screen, const std::string& logPath) {
     pruneDirectories(catalog, screen);
     catalog::markAllUnseen(catalog.files);
-    LogPass pass{catalog, screen, {}};
+    LogPass pass{catalog, screen};
     const catalog::SetupRecord& setup = catalog.setup;
     for (int16_t i = 0; i < std::clamp<int16_t>(setup.sourceDriveCount, 0, catalog::MaxSourceDrives); ++i)
         if (isSourceDrive(setup, setup.sourceDrives[i])) logDrive(pass, setup.sourceDrives[i]);
@@ -87,6 +89,8 @@ void relogAllDrives(catalog::Catalog& catalog, catalog::ScreenServices& screen) 
         screen.clearMessageLine();
     }
     screen.refreshStatusPanel();
+    if (!pass.leftOut.problems.empty() && !logPath.empty()) appendRunLog(logPath, pass.leftOut);
+    return static_cast<int32_t>(pass.leftOut.problems.size());
 }
 
 void pruneDirectories(catalog::Catalog& catalog, catalog::ScreenServices& screen) {
@@ -136,6 +140,10 @@ int16_t logDirectoryTree(LogPass& pass, const std::string& path) {
     if (dirIndex < 0) catalog::directoryTableFull(pass.screen, pass.catalog.dirs.capacity);
 
     const uint8_t mask = dos::AttrDirectory | (pass.catalog.setup.backupHiddenFiles ? dos::AttrHidden : 0);
+    std::vector<dos::LeftOutEntry> leftOut;
+    dos::listLeftOut(path.c_str(), mask, &leftOut);
+    for (const dos::LeftOutEntry& entry : leftOut)
+        pass.leftOut.problems.push_back(dos::childPath(path, entry.hostName) + ": " + dos::leftOutText(entry.reason));
     dos::FindData entry;
     int found = dos::findFirst("*.*", mask, &entry);
     if (found != 0) return -1;

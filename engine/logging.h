@@ -18,6 +18,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/screenservices.h"
+#include "engine/runlog.h"
 
 namespace engine {
 
@@ -27,15 +28,21 @@ struct LogPass {
     catalog::ScreenServices& screen;
     // The first file met that is too large for the file table (32,767K or more), as a
     // full path; empty when none was met.
-    std::string firstTooLarge;
+    std::string firstTooLarge{};
+    // The entries the pass could not take, one problem each ("C:\DOCS\SECRET: Cannot
+    // Be Read"): paths too long for DOS, links and special files, entries it cannot read,
+    // files too large for the table.
+    RunReport leftOut = RunReport("Logging");
 };
 
 // The whole pass: prunes the directory table, marks every row unseen, logs each source
 // drive in order, drops the vanished files that were never backed up, tells the user of
 // a file too large to back up (its rows, if any, count as seen), refreshes the status
 // panel. The working location (current drive, each drive's current directory) is the
-// same afterwards.
-void relogAllDrives(catalog::Catalog& catalog, catalog::ScreenServices& screen);
+// same afterwards. The entries left out are appended to the run log at logPath (a full
+// DOS path; none when empty); returns how many there were (leftOutSummary says so).
+int32_t relogAllDrives(catalog::Catalog& catalog, catalog::ScreenServices& screen,
+                       const std::string& logPath = std::string());
 
 // Removes the directories that hold no live row and either cannot be entered or are on
 // a drive that is no longer a source drive (the file table renumbered first). Each

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/backup.h"
 #include "engine/diskfiles.h"
 #include "engine/progress.h"
+#include "engine/runlog.h"
 #include "media/disklayout.h"
 #include "platform/dos.h"
 
@@ -42,7 +44,15 @@ struct Run {
     std::map<std::pair<int16_t, std::string>, FileRestore> restored;  // by directory and name
     std::string lastDirectory;  // made by the block before: no need to make it again
     RunProgress progress;
+    RunReport report = RunReport("Restore");
+    std::set<std::string> done{};    // the files a block of which was restored
+    std::set<std::string> failed{};  // the files with a block that failed, each reported once
 };
+
+// A block of the file could not be restored: the report names the file once, with why.
+void reportFailure(Run& run, const std::string& target, const char* why) {
+    if (run.failed.insert(target).second) run.report.problems.push_back(target + ": " + why);
+}
 
 std::string diskNumber(int16_t disk) { return std::to_string(disk + 1); }
 
@@ -64,6 +74,7 @@ int16_t restoreOneBlock(Run& run, int16_t row) {
         run.screen.errorBox("Error Restoring File: Will Convert To Query");
         catalog::restoreFailed(files, row);
         file.failed = true;
+        reportFailure(run, target, "On The Backup Drive, Not Restored");
         return GoOn;
     }
     if (directory != run.lastDirectory) media::makePathDirectories(directory);
@@ -91,10 +102,13 @@ int16_t restoreOneBlock(Run& run, int16_t row) {
         catalog::restoreDone(files, row);
         clearArchiveAttribute(run.work.catalog.setup, target.c_str());
         run.progress.doneK += catalog::rowBlockSizeK(files, row);
+        run.report.k += catalog::rowBlockSizeK(files, row);
+        run.done.insert(target);
     } else if (!aborted) {
         run.screen.errorBox("Error Restoring File: Will Convert To Query");
         catalog::restoreFailed(files, row);
         file.failed = true;
+        reportFailure(run, target, "A Block Could Not Be Restored: A Query Again");
     }
     // A block whose device error was answered with Escape is not known to be bad: it
     // stays tagged, and the run ends.
@@ -128,6 +142,7 @@ int16_t restoreFromDisk(Run& run, int16_t disk) {
     run.screen.allowDiskChange(true);
     const int16_t inserted = insertDisk(run, disk);
     if (inserted != GoOn) return inserted == SkipDisk ? GoOn : EndRun;
+    ++run.report.disks;
     run.screen.allowDiskChange(false);
     run.screen.showMessage("Files Are Being Restored From The Backup Disk", "Press <ESCAPE> At Any Time To Abort");
     run.screen.showRunHeading(("Restoring From Backup Disk No " + diskNumber(disk)).c_str());
@@ -185,7 +200,7 @@ int16_t normaliseTargetDirectory(const std::string& typed, std::string* path) {
     return 0;
 }
 
-int16_t restoreRun(Workspace& work) {
+int16_t restoreRun(Workspace& work, RunReport* report) {
     catalog::FileTable& files = work.catalog.files;
     if (catalog::countBlocks(files, ToRestore) == 0) {
         work.screen.errorBox("Nothing To Restore");
@@ -199,6 +214,10 @@ int16_t restoreRun(Workspace& work) {
         result = restoreFromDisk(run, disk);
     removeHalfFiles(run);
     work.screen.allowDiskChange(true);
+    run.report.files = static_cast<int32_t>(run.done.size());
+    run.report.stopped = result != GoOn;
+    finishRun(work, run.report);
+    if (report != nullptr) *report = run.report;
     return result;
 }
 

@@ -18,13 +18,16 @@
 
 #include <cstdint>
 
+#include "engine/runlog.h"
 #include "engine/workspace.h"
 
 namespace engine {
 
 // Restores every live ToRestore block ("Restore Tagged"). 0 after the last disk (disks
-// may have been skipped), -1 when there was nothing to restore or the run was ended.
-int16_t restoreRun(Workspace& work);
+// may have been skipped), -1 when there was nothing to restore or the run was ended. A
+// run that was not refused ends with its summary on the message line and in the run log
+// (finishRun); *report, when given, receives it.
+int16_t restoreRun(Workspace& work, RunReport* report = nullptr);
 
 // Tags every query file for restoration after a prompt, then restoreRun ("Restore
 // Queries"). -1 when there is no query, the prompt was left with Escape, or the run

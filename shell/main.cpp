@@ -57,8 +57,10 @@ int main(int argc, char** argv) {
     catalog::loadCatalog(catalog, line.fileCapacity, line.dirCapacity, screen, first,
                          shell::TransferBufferSize);
     catalog::backupCatalogFile(catalog, screen, first, shell::TransferBufferSize);
-    engine::relogAllDrives(catalog, screen);
-    shell::showMessage("", "Press <F1> At Any Time To View On-Disk Manual");
+    const std::string logName = catalog::catalogFileName(catalog.setup, ".LOG");
+    const int32_t leftOut =
+        engine::relogAllDrives(catalog, screen, dos::childPath(shell::startDirectory(), logName));
+    shell::showMessage(engine::leftOutSummary(leftOut, logName).c_str(), "Press <F1> At Any Time To View On-Disk Manual");
     const shell::MenuOperations operations = shell::programOperations(program);
     while (shell::runMenuBar(operations) != 0) {
     }

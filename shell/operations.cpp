@@ -1,6 +1,7 @@
 // operations.cpp - the menu's operations bound to the objects of the run.
 #include "shell/operations.h"
 
+#include "catalog/catalogfile.h"
 #include "engine/backup.h"
 #include "engine/erase.h"
 #include "engine/logging.h"
@@ -27,20 +28,24 @@ MenuOperations programOperations(Program& program) {
     catalog::ScreenServices& screen = program.screen;
     MenuOperations ops;
     // The runs that work on the disks.
-    auto run = [&program](int16_t (*operation)(engine::Workspace&)) {
+    auto run = [&program](std::function<int16_t(engine::Workspace&)> operation) {
         return [&program, operation] {
             engine::Workspace work = programWorkspace(program);
             operation(work);
         };
     };
-    ops.startBackup = run(engine::startBackup);
-    ops.restoreTagged = run(engine::restoreRun);
+    ops.startBackup = run([](engine::Workspace& work) { return engine::startBackup(work); });
+    ops.restoreTagged = run([](engine::Workspace& work) { return engine::restoreRun(work); });
     ops.restoreQueries = run(engine::restoreQueries);
     ops.restoreAll = run(engine::restoreAll);
     ops.restoreDirectory = run(engine::restoreDirectory);
     ops.answerQueries = [&cat, &screen] { engine::answerQueries(cat, screen); };
     ops.createQueries = [&cat, &screen] { engine::createQueries(cat, screen); };
-    ops.relogDrives = [&cat, &screen] { engine::relogAllDrives(cat, screen); };
+    ops.relogDrives = [&cat, &screen] {
+        const std::string logName = catalog::catalogFileName(cat.setup, ".LOG");
+        const int32_t leftOut = engine::relogAllDrives(cat, screen, dos::childPath(startDirectory(), logName));
+        if (leftOut > 0) screen.showMessage(engine::leftOutSummary(leftOut, logName).c_str(), "");
+    };
     ops.diskUsage = [&cat] { showDiskUsage(cat); };
     ops.checkDisk = run(engine::checkBackupDisk);
     ops.refreshDisk = [&cat, &screen] { refreshDisk(cat, screen); };
