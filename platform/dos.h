@@ -175,6 +175,9 @@ void setVerify(bool on);
 
 // The DOS break-checking flag (kept; the host has no break checking to change).
 bool getBreakCheck();
+
+// Whether standard output is a terminal (a person watching) rather than a file or pipe.
+bool outputIsTerminal();
 void setBreakCheck(bool on);
 
 // The answer of a critical-error handler.
@@ -398,9 +401,9 @@ struct RunLock {
     int fd = -1;
 };
 
-// Takes the run lock of the file the DOS path names ("TARNWICK.LCK"), making it as a
-// normal file when it is missing. The lock is the host's advisory lock on the open file:
-// held until releaseRunLock or the end of the process, however it ends, and never handed
+// Takes the run lock of the file the DOS path names ("TARNWICK.LCK"), making it when it
+// is missing (hidden and system for DOS, so no listing shows it). The lock is the host's
+// advisory lock on the open file: held until releaseRunLock or the end of the process, however it ends, and never handed
 // to programs this one starts. A lock *lock already holds is released first.
 // 0: taken, holder (one line) now the file's text. -2: another program holds it, *heldBy
 // (unless nullptr) its text, trimmed ("another program" when empty), lastError

@@ -1,4 +1,7 @@
-// flags.cpp - the DOS verify and break-checking flags and the last DOS error code.
+// flags.cpp - the DOS verify and break-checking flags, the last DOS error code, and
+// whether standard output is a terminal.
+#include <unistd.h>
+
 #include "platform/dos.h"
 #include "platform/internal.h"
 
@@ -10,6 +13,7 @@ int lastErrorCode = 0;
 }  // namespace
 
 int lastError() { return lastErrorCode; }
+bool outputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 void setLastError(int code) { lastErrorCode = code; }
 
 const char* errorText(int code) {

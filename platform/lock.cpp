@@ -64,6 +64,10 @@ int openLockFile(const Resolved& where) {
         close(fd);
         return fail(ErrAccessDenied);
     }
+    // Hidden and system for DOS: no listing shows it, so a backup of the folder the
+    // catalog lives in never takes the lock file for a file to add. (Where the file
+    // system keeps no record of it, the file shows as a normal one.)
+    setHostAttributes(where.hostPath, info, AttrHidden | AttrSystem, AttrHidden | AttrSystem);
     return fd;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "shell/alarm.h"
 #include "shell/application.h"
+#include "shell/boxes.h"
 #include "shell/menubar.h"
 #include "shell/operations.h"
 #include "shell/program.h"
@@ -38,9 +39,21 @@ int main(int argc, char** argv) {
         shell::alarmDue(line.alarmDays, catalog::catalogFileName(catalog.setup, ".DAT").c_str(),
                         dos::nowStamp().date, &alarmAge) != 1)
         shell::exitProgram(0);
+    // One program at a time on a catalog (a backup from cron, another session): the lock
+    // lasts as long as this process, however it ends.
+    dos::RunLock lock;
+    std::string holder;
+    const bool inUse = dos::takeRunLock(catalog::catalogFileName(catalog.setup, ".LCK").c_str(),
+                                        dos::runLockHolderText("tarnwick"), &lock, &holder) == -2;
     if (std::string problem; shell::startApplication(&problem) != 0) {
         std::fprintf(stderr, "tarnwick: %s\n", problem.c_str());
         return 1;
+    }
+    if (inUse) {
+        const std::string who = "In Use By " + holder;
+        shell::showMessage(catalog::catalogFileName(catalog.setup, ".DAT").c_str(), who.c_str());
+        shell::errorBox("Data File Is In Use By Another Program");
+        shell::exitProgram(1);
     }
     screen.allowDiskChange(true);
 

@@ -85,7 +85,10 @@ TEST_F(RunLockTest, AnotherProcessIsToldWhoHoldsTheLockUntilItIsReleased) {
     EXPECT_EQ(read("c/TARNWICK.LCK"), holder + "\n");
     uint8_t attributes = 0xFF;
     ASSERT_EQ(dos::getAttributes("C:\\TARNWICK.LCK", &attributes), 0);
-    EXPECT_EQ(attributes & (dos::AttrReadOnly | dos::AttrHidden | dos::AttrSystem), 0);
+    // Hidden and system: no listing of the folder (a backup of it) shows the lock file.
+    EXPECT_EQ(attributes & (dos::AttrReadOnly | dos::AttrHidden | dos::AttrSystem), dos::AttrHidden | dos::AttrSystem);
+    dos::FindData found;
+    EXPECT_EQ(dos::findFirst("C:\\*.*", dos::AttrHidden | dos::AttrDirectory, &found), -1);
     EXPECT_NE(fcntl(lock.fd, F_GETFD) & FD_CLOEXEC, 0);  // no program started from here holds it
 
     const Outcome refused = takeInChild("c:\\tarnwick.lck");
