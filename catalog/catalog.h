@@ -7,6 +7,7 @@
 #include "catalog/screenservices.h"
 #include "catalog/setup.h"
 #include "media/disktable.h"
+#include "media/hostnames.h"
 #include "platform/dos.h"
 
 namespace catalog {
@@ -16,6 +17,9 @@ struct Catalog {
     media::DiskTable disks;
     DirectoryTable dirs;  // also holds the global file-spec list
     FileTable files;
+    // What DOS names cannot hold of the logged files and folders (host names, modes,
+    // exact times), links and empty folders; kept in the host record.
+    media::HostNames host;
 };
 
 // The full DOS path of the file a row belongs to.

@@ -103,7 +103,7 @@ std::vector<std::string> sortedPaths(DirectoryTable& table) {
     return list;
 }
 
-void printSpecs(DirectoryTable& table, std::string* out) {
+void printSpecs(DirectoryTable& table, std::string* out, const media::HostNames* names) {
     out->append("Global File Specifications:\n\n");
     printSpecList(table.globalSpecs, out);
     sortDirectoryView(table);
@@ -111,7 +111,7 @@ void printSpecs(DirectoryTable& table, std::string* out) {
         const int16_t index = table.sortedView[pos];
         if (table.localSpecs[index].count == 0) continue;
         out->append("\n\nFile Specifications For: ");
-        out->append(table.paths[index]);
+        out->append(names != nullptr ? media::hostPathOf(*names, table.paths[index]) : table.paths[index]);
         out->append("\n\n");
         printSpecList(table.localSpecs[index], out);
     }

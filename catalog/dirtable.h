@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "catalog/filespecs.h"
+#include "media/hostnames.h"
 
 namespace catalog {
 
@@ -78,6 +79,7 @@ std::vector<std::string> sortedPaths(DirectoryTable& table);
 // Appends the file-spec report to *out: "Global File Specifications:\n\n",
 // the global list, then for each directory in sorted order whose local list is not
 // empty "\n\nFile Specifications For: <path>\n\n" and its list.
-void printSpecs(DirectoryTable& table, std::string* out);
+// Directories show as the host names know them when names are given.
+void printSpecs(DirectoryTable& table, std::string* out, const media::HostNames* names = nullptr);
 
 }  // namespace catalog

@@ -177,7 +177,7 @@ int16_t recountFiles(const FileTable& t, uint16_t flag) {
 // Updates the rows of a known file from its first block r (see recordLoggedFile).
 // Returns the position after the last row it visited or made.
 int16_t updateFoundFile(FileTable& t, int16_t r, int16_t sizeK, bool archiveBit,
-                        uint16_t fileTime, uint16_t fileDate) {
+                        uint16_t fileTime, uint16_t fileDate, bool sameVersion) {
     const std::array<char, NameBufferSize> fileName = t.name[r];
     const int16_t dir = t.dirIndex[r];
     int16_t i = r;
@@ -188,7 +188,7 @@ int16_t updateFoundFile(FileTable& t, int16_t r, int16_t sizeK, bool archiveBit,
         s = static_cast<uint16_t>(s & ~Query);
         if (s & ToRestore) continue;
         const int16_t off = t.blockOffsetK[i];
-        if (!archiveBit && t.fileTime[i] == fileTime && t.fileDate[i] == fileDate) {
+        if (!archiveBit && (sameVersion || (t.fileTime[i] == fileTime && t.fileDate[i] == fileDate))) {
             if (off < sizeK) s = static_cast<uint16_t>(s & ~ToDelete);
             continue;
         }
@@ -311,7 +311,7 @@ void markAllUnseen(FileTable& table) {
 
 int16_t recordLoggedFile(FileTable& table, const char* name, int16_t dirIndex,
                          uint32_t sizeBytes, bool archiveBit, uint16_t fileTime,
-                         uint16_t fileDate) {
+                         uint16_t fileDate, bool sameVersion) {
     const int64_t sizeK64 = (static_cast<int64_t>(sizeBytes) + 1024) / 1024;
     if (sizeK64 > MaxFileK) return -1;
     const int16_t sizeK = static_cast<int16_t>(sizeK64);
@@ -333,7 +333,7 @@ int16_t recordLoggedFile(FileTable& table, const char* name, int16_t dirIndex,
     for (int16_t i = found; found >= 0 && i >= 0; i = nextRowOfFile(table, i)) ++rows;
     if (table.count + (sizeK + BlockK - 1) / BlockK - rows > table.capacity) return FileTableFull;
     if (found >= 0) {
-        table.searchHint = updateFoundFile(table, found, sizeK, archiveBit, fileTime, fileDate);
+        table.searchHint = updateFoundFile(table, found, sizeK, archiveBit, fileTime, fileDate, sameVersion);
         return -2;
     }
     for (int32_t off = 0; off < sizeK; off += BlockK) {

@@ -116,9 +116,12 @@ void markAllUnseen(FileTable& table);
 // as not found; FileTableFull when the table has no room for the rows the file needs:
 // nothing is changed (the caller may remove the dead rows and try again).
 constexpr int16_t FileTableFull = -3;
+// With sameVersion the caller knows the file is the version the rows describe (its
+// exact host time and size are those recorded): a stamp that moved (the machine's time
+// zone changed) does not make it changed, and the rows keep their stamps.
 int16_t recordLoggedFile(FileTable& table, const char* name, int16_t dirIndex,
                          uint32_t sizeBytes, bool archiveBit, uint16_t fileTime,
-                         uint16_t fileDate);
+                         uint16_t fileDate, bool sameVersion = false);
 
 // For a file the scan met but could not record (too large for the table): its live
 // rows lose Query, so they count as seen; nothing else changes.

@@ -1,7 +1,6 @@
 // hostrecord.cpp - the host record's bytes to and from memory.
 #include "catalog/hostrecord.h"
 
-#include <array>
 #include <cstring>
 
 namespace catalog {
@@ -14,6 +13,7 @@ constexpr uint16_t Version = 1;
 // Section tags.
 constexpr char CatalogTag[] = "CATL";
 constexpr char DisksTag[] = "DISK";
+constexpr char NamesTag[] = "NAME";
 constexpr char EndTag[] = "END ";
 constexpr size_t TagSize = 4;
 constexpr size_t SectionHead = TagSize + 4;  // tag and length
@@ -37,35 +37,23 @@ void putSection(std::vector<uint8_t>* out, const char* tag, const std::vector<ui
 
 }  // namespace
 
-uint32_t crc32Of(std::span<const uint8_t> bytes) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t byte : bytes) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
 void encodeHostRecord(const Catalog& catalog, std::span<const uint8_t> catalogBytes, std::vector<uint8_t>* out) {
     const size_t start = out->size();
     out->insert(out->end(), Magic, Magic + MagicSize);
     putLittle(out, Version, 2);
     std::vector<uint8_t> payload;
     putLittle(&payload, catalogBytes.size(), 4);
-    putLittle(&payload, crc32Of(catalogBytes), 4);
+    putLittle(&payload, media::crc32Of(catalogBytes), 4);
     putSection(out, CatalogTag, payload);
     payload.clear();
     putLittle(&payload, static_cast<uint16_t>(catalog.disks.diskCount), 2);
     for (int16_t disk = 0; disk < catalog.disks.diskCount; ++disk) putLittle(&payload, catalog.disks.identity[disk], 8);
     putSection(out, DisksTag, payload);
     payload.clear();
-    putLittle(&payload, crc32Of(std::span<const uint8_t>(*out).subspan(start)), 4);
+    media::encodeHostNames(catalog.host, &payload);
+    putSection(out, NamesTag, payload);
+    payload.clear();
+    putLittle(&payload, media::crc32Of(std::span<const uint8_t>(*out).subspan(start)), 4);
     putSection(out, EndTag, payload);
 }
 
@@ -84,7 +72,7 @@ int16_t decodeHostRecord(std::span<const uint8_t> bytes, HostRecord* out) {
         const auto is = [&tag](const char* name) { return std::memcmp(tag.data(), name, TagSize) == 0; };
         if (is(EndTag)) {
             const bool whole = length == 4 && body + 4 == bytes.size() &&
-                               getLittle(payload, 0, 4) == crc32Of(bytes.first(at)) && sawCatalog;
+                               getLittle(payload, 0, 4) == media::crc32Of(bytes.first(at)) && sawCatalog;
             if (!whole) return HostRecordDamaged;
             *out = std::move(record);
             return HostRecordOk;
@@ -100,6 +88,8 @@ int16_t decodeHostRecord(std::span<const uint8_t> bytes, HostRecord* out) {
             if (count > media::MaxDisks || length < 2 + 8 * count) return HostRecordDamaged;
             record.identities.clear();
             for (uint64_t d = 0; d < count; ++d) record.identities.push_back(getLittle(payload, 2 + 8 * d, 8));
+        } else if (is(NamesTag)) {
+            if (media::decodeHostNames(payload, &record.names) != 0) return HostRecordDamaged;
         }
         at = body + static_cast<size_t>(length);
     }
@@ -107,13 +97,14 @@ int16_t decodeHostRecord(std::span<const uint8_t> bytes, HostRecord* out) {
 }
 
 bool hostRecordMatches(const HostRecord& record, std::span<const uint8_t> catalogBytes) {
-    return record.catalogLength == catalogBytes.size() && record.catalogCrc == crc32Of(catalogBytes);
+    return record.catalogLength == catalogBytes.size() && record.catalogCrc == media::crc32Of(catalogBytes);
 }
 
 void applyHostRecord(const HostRecord& record, Catalog& catalog) {
     catalog.disks.identity.fill(media::NoIdentity);
     for (size_t d = 0; d < record.identities.size() && d < static_cast<size_t>(catalog.disks.diskCount); ++d)
         catalog.disks.identity[d] = record.identities[d];
+    catalog.host = record.names;
 }
 
 }  // namespace catalog

@@ -1,6 +1,7 @@
 // hostrecord.h - the catalog's host record <catalogName>.HST: what this host keeps beside
 // the catalog file, whose layout has no room for it: a checksum of the catalog file it
-// belongs to and the identities of the set's disks. Layout in docs/host-record.md.
+// belongs to, the identities of the set's disks, and the host names, modes, times, links
+// and empty folders of the logged files. Layout in docs/host-record.md.
 //
 // The record is a chain of tagged sections, so that later versions can add sections
 // that older readers pass over. A catalog file without a record loads as before; a
@@ -20,10 +21,8 @@ struct HostRecord {
     uint32_t catalogLength = 0;  // of the catalog file it belongs to, bytes
     uint32_t catalogCrc = 0;     // the CRC-32 of that file's bytes
     std::vector<media::DiskIdentity> identities;  // disk 0 first; NoIdentity: none known
+    media::HostNames names;                       // empty in a record without them
 };
-
-// The CRC-32 (the polynomial of zip and PNG) of the bytes.
-uint32_t crc32Of(std::span<const uint8_t> bytes);
 
 // Appends the host record of the catalog, whose file holds catalogBytes, to *out.
 void encodeHostRecord(const Catalog& catalog, std::span<const uint8_t> catalogBytes, std::vector<uint8_t>* out);
@@ -40,7 +39,7 @@ int16_t decodeHostRecord(std::span<const uint8_t> bytes, HostRecord* out);
 bool hostRecordMatches(const HostRecord& record, std::span<const uint8_t> catalogBytes);
 
 // Puts what the record holds into the loaded catalog: the identities of its disks
-// (those beyond diskCount are dropped).
+// (those beyond diskCount are dropped) and the host names.
 void applyHostRecord(const HostRecord& record, Catalog& catalog);
 
 }  // namespace catalog

@@ -15,6 +15,7 @@
 #include "engine/progress.h"
 #include "engine/runlog.h"
 #include "media/disklayout.h"
+#include "media/hostnames.h"
 #include "platform/dos.h"
 
 namespace engine {
@@ -48,6 +49,7 @@ struct Run {
     RunReport report = RunReport("Backup");
     std::set<std::string> written{};  // the files a block of which was written
     std::set<std::string> failed{};   // the files left out, each reported once
+    bool linksWritten = false;        // the links and empty folders are on a disk of this run
 };
 
 std::string diskNumber(int16_t disk) { return std::to_string(disk + 1); }
@@ -191,7 +193,7 @@ int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* noSubdir) {
     if (run.screen.escapePressed()) return EndRun;
     catalog::FileTable& files = run.files;
     const std::string source = catalog::rowPath(run.work.catalog, row);
-    run.screen.showWorkItem(source.c_str());
+    run.screen.showWorkItem(media::hostPathOf(run.work.catalog.host, source).c_str());
 
     const bool wasBackedUp = (files.state[row] & BackedUp) != 0;
     if (!sourceAsLogged(run, row, source)) {
@@ -276,6 +278,22 @@ int16_t writeBlocks(Run& run, int16_t disk) {
     return GoOn;
 }
 
+// Writes the disk's host-names file: what DOS names cannot hold of the files whose blocks
+// the disk holds or is to hold, and, on the first disk the run writes, of the links and
+// empty folders. Written before the blocks (so they leave it room) and again after them;
+// a file that cannot be written is reported, and the run goes on.
+void writeHostNames(Run& run, int16_t disk) {
+    const catalog::Catalog& cat = run.work.catalog;
+    media::HostNames onDisk;
+    for (int16_t row = 0; row < run.files.count; ++row)
+        if (run.files.blockOffsetK[row] != -1 && run.files.diskIndex[row] == disk)
+            media::addEntriesOfPath(cat.host, catalog::rowPath(cat, row), &onDisk);
+    if (!run.linksWritten) media::addLinksAndEmptyFolders(cat.host, &onDisk);
+    const std::string path = media::hostNamesFilePath(run.drive, run.setup.catalogName);
+    if (media::writeHostNamesFile(path, onDisk) != 0)
+        run.report.problems.push_back(path + ": Could Not Be Written On Disk No " + diskNumber(disk));
+}
+
 // One disk of the run: 0 to go on with the next disk, -1 to end the run.
 int16_t updateDisk(Run& run, int16_t disk) {
     run.screen.allowDiskChange(true);
@@ -290,9 +308,15 @@ int16_t updateDisk(Run& run, int16_t disk) {
     run.screen.allowDiskChange(false);
     // A disk known by its marker's name alone may be another set's: nothing the catalog
     // does not name is taken from it.
-    if ((!run.nameOnly && removeStrayFiles(run, disk) != GoOn) || removeDeletedBlocks(run.work.catalog, run.screen, run.drive, disk) != 0 ||
-        writeBlocks(run, disk) != GoOn)
+    if ((!run.nameOnly && removeStrayFiles(run, disk) != GoOn) ||
+        removeDeletedBlocks(run.work.catalog, run.screen, run.drive, disk) != 0)
         return EndRun;
+    writeHostNames(run, disk);
+    const int16_t written = writeBlocks(run, disk);
+    // After a device error answered with Escape the disk is not written to again.
+    if (written == GoOn || run.screen.hardwareAbort() == 0) writeHostNames(run, disk);
+    run.linksWritten = true;
+    if (written != GoOn) return EndRun;
     // Given up, the run goes on: the catalog is saved again after the next disk and at
     // the end of the program.
     if (run.setup.saveAfterEachDisk)

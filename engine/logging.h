@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "catalog/catalog.h"
@@ -33,6 +34,9 @@ struct LogPass {
     // Be Read"): paths too long for DOS, links and special files, entries it cannot read,
     // files too large for the table.
     RunReport leftOut = RunReport("Logging");
+    // The DOS paths of the entries recorded in the host names, and of the folders
+    // walked, by this pass.
+    std::set<std::string> seen{}, walked{};
 };
 
 // The whole pass: prunes the directory table, marks every row unseen, logs each source
@@ -54,8 +58,9 @@ void pruneDirectories(catalog::Catalog& catalog, catalog::ScreenServices& screen
 void logDrive(LogPass& pass, int16_t drive);
 
 // Logs the directory at the full path (with drive letter) and, depth first, every
-// directory below it. -1 when the directory cannot be entered, has no place in the
-// directory table or holds no entry at all; otherwise the nonzero code with which its
+// directory below it, recording in the catalog's host names what DOS names cannot hold
+// of its files, folders and links, and whether it is empty. -1 when the directory
+// cannot be entered or holds no entry at all; otherwise the nonzero code with which its
 // listing ended. Callers ignore it. The current directory of the drive is left at path.
 int16_t logDirectoryTree(LogPass& pass, const std::string& path);
 

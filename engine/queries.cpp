@@ -12,7 +12,8 @@ bool askDirectories(catalog::Catalog& cat, catalog::ScreenServices& screen) {
         if (catalog::directoryAllQueries(cat.files, dir) == 0) continue;
         screen.showMessage("Cannot Locate Any Backed Up Files In This Directory",
                            "Use 'Skip' Option To Handle Individually");
-        const int16_t answer = screen.answerQuery(catalog::QueryKind::Directory, catalog::directoryPath(cat.dirs, dir));
+        const int16_t answer = screen.answerQuery(catalog::QueryKind::Directory,
+                                                  media::hostPathOf(cat.host, catalog::directoryPath(cat.dirs, dir)));
         if (answer == catalog::AnswerRestore) catalog::tagDirectoryForRestore(cat.files, dir);
         if (answer == catalog::AnswerDelete) catalog::tagDirectoryForDeletion(cat.files, dir);
         screen.refreshStatusPanel();
@@ -26,7 +27,8 @@ void askFiles(catalog::Catalog& cat, catalog::ScreenServices& screen) {
     for (int16_t row = -1; (row = catalog::findNextQuery(cat.files, static_cast<int16_t>(row + 1))) >= 0;) {
         screen.showMessage("This File Cannot Be Located. This Could Be Bacause It Has Been",
                            "Deleted Or The File Specs Have Changed To Exclude It");
-        const int16_t answer = screen.answerQuery(catalog::QueryKind::File, catalog::rowPath(cat, row));
+        const int16_t answer =
+            screen.answerQuery(catalog::QueryKind::File, media::hostPathOf(cat.host, catalog::rowPath(cat, row)));
         // An answer is for the whole file: a question at a later block (after Skip)
         // must not restore or delete the file without its first blocks.
         const int16_t first = catalog::firstRowOfFile(cat.files, row);

@@ -79,7 +79,7 @@ int16_t restoreOneBlock(Run& run, int16_t row) {
     }
     if (directory != run.lastDirectory) media::makePathDirectories(directory);
     run.lastDirectory = directory;
-    run.screen.showWorkItem(target.c_str());
+    run.screen.showWorkItem(media::hostPathOf(run.work.catalog.host, target).c_str());
     run.screen.setHardwareAbort(0);
     // A block of another version than the one already written into the file is not
     // written: the file would mix two versions under one stamp.
@@ -156,13 +156,18 @@ int16_t restoreFromDisk(Run& run, int16_t disk) {
 // half file carries the backup's stamp. After a failed block all its rows are queries
 // again; with blocks still waiting (a disk skipped, the run ended) its backed-up rows
 // are tagged again, for the next run to restore it whole.
+// Whether a block of the file of the row still waits to be restored.
+bool blocksWaiting(const Run& run, int16_t row) {
+    for (int16_t i = catalog::firstRowOfFile(run.files, row); i >= 0; i = catalog::nextRowOfFile(run.files, i))
+        if (catalog::rowState(run.files, i) & ToRestore) return true;
+    return false;
+}
+
 void removeHalfFiles(Run& run) {
     for (const auto& [key, file] : run.restored) {
         if (!file.createdOrCut) continue;
         const int16_t first = catalog::firstRowOfFile(run.files, file.row);
-        bool waiting = false;
-        for (int16_t i = first; i >= 0; i = catalog::nextRowOfFile(run.files, i))
-            waiting = waiting || (catalog::rowState(run.files, i) & ToRestore) != 0;
+        const bool waiting = blocksWaiting(run, first);
         if (!file.failed && !waiting) continue;
         dos::removeFile(file.target.c_str());
         if (file.failed)
@@ -171,6 +176,39 @@ void removeHalfFiles(Run& run) {
             catalog::tagFileForRestore(run.files, first);
     }
     run.screen.refreshStatusPanel();
+}
+
+// The files this run restored whole, with the stamps of their versions.
+std::vector<media::RestoredFile> wholeFiles(const Run& run) {
+    std::vector<media::RestoredFile> whole;
+    for (const auto& [key, file] : run.restored)
+        if (file.versionFixed && !file.failed && !blocksWaiting(run, file.row))
+            whole.push_back({file.target, file.time, file.date});
+    return whole;
+}
+
+// The whole run; with everything, also the links and empty folders the host names record.
+int16_t runRestore(Workspace& work, RunReport* report, bool everything) {
+    catalog::FileTable& files = work.catalog.files;
+    if (catalog::countBlocks(files, ToRestore) == 0) {
+        work.screen.errorBox("Nothing To Restore");
+        return -1;
+    }
+    Run run{work, files, work.screen, work.catalog.setup.destDrive, {}, {}, {}};
+    for (int16_t i = 0; i < files.count; ++i)
+        if (files.blockOffsetK[i] != -1 && (files.state[i] & ToRestore)) run.progress.totalK += files.blockSizeK[i];
+    int16_t result = GoOn;
+    for (int16_t disk = 0; disk < work.catalog.disks.diskCount && result == GoOn; ++disk)
+        result = restoreFromDisk(run, disk);
+    removeHalfFiles(run);
+    // Files, folders, links as the user had them: host names, modes, exact times.
+    media::giveBackHostNames(work.catalog.host, wholeFiles(run), everything && result == GoOn, &run.report.problems);
+    work.screen.allowDiskChange(true);
+    run.report.files = static_cast<int32_t>(run.done.size());
+    run.report.stopped = result != GoOn;
+    finishRun(work, run.report);
+    if (report != nullptr) *report = run.report;
+    return result;
 }
 
 // Tags files with the operation after the message and prompt; -1 when there is none
@@ -200,26 +238,7 @@ int16_t normaliseTargetDirectory(const std::string& typed, std::string* path) {
     return 0;
 }
 
-int16_t restoreRun(Workspace& work, RunReport* report) {
-    catalog::FileTable& files = work.catalog.files;
-    if (catalog::countBlocks(files, ToRestore) == 0) {
-        work.screen.errorBox("Nothing To Restore");
-        return -1;
-    }
-    Run run{work, files, work.screen, work.catalog.setup.destDrive, {}, {}, {}};
-    for (int16_t i = 0; i < files.count; ++i)
-        if (files.blockOffsetK[i] != -1 && (files.state[i] & ToRestore)) run.progress.totalK += files.blockSizeK[i];
-    int16_t result = GoOn;
-    for (int16_t disk = 0; disk < work.catalog.disks.diskCount && result == GoOn; ++disk)
-        result = restoreFromDisk(run, disk);
-    removeHalfFiles(run);
-    work.screen.allowDiskChange(true);
-    run.report.files = static_cast<int32_t>(run.done.size());
-    run.report.stopped = result != GoOn;
-    finishRun(work, run.report);
-    if (report != nullptr) *report = run.report;
-    return result;
-}
+int16_t restoreRun(Workspace& work, RunReport* report) { return runRestore(work, report, false); }
 
 int16_t restoreQueries(Workspace& work) {
     if (confirmTagging(work, catalog::Query, "No Queries To Restore", "All Queries Will Be Tagged For Restoration",
@@ -233,7 +252,7 @@ int16_t restoreAll(Workspace& work) {
                        "All Files In The Backup Will Be Tagged For Restoration",
                        "About To Restore All Files. Press <ENTER> To Continue", catalog::tagAllForRestore) != 0)
         return -1;
-    return restoreRun(work);
+    return runRestore(work, nullptr, true);
 }
 
 int16_t restoreDirectory(Workspace& work) {

@@ -9,6 +9,10 @@
 // error box. Escape between blocks, or a device error answered with Escape, ends the
 // run.
 //
+// Files restored whole, and the folders on their way, take back their host names, modes
+// and exact times from the catalog's host names (media/hostnames.h); one that cannot (a
+// competing name in its folder) keeps its DOS name and the run reports it.
+//
 // A file is restored as one version: the first block restored into it in a run fixes
 // the version (its header's stamp), and a block with another stamp is not written. A
 // file this run created or cut that ends with a failed block is removed at the end of
@@ -34,8 +38,9 @@ int16_t restoreRun(Workspace& work, RunReport* report = nullptr);
 // ended early.
 int16_t restoreQueries(Workspace& work);
 
-// Tags every backed-up file for restoration after a prompt, then restoreRun ("Restore
-// All"). Results as restoreQueries.
+// Tags every backed-up file for restoration after a prompt, then restores as restoreRun
+// does and makes the links and empty folders the host names record ("Restore All").
+// Results as restoreQueries.
 int16_t restoreAll(Workspace& work);
 
 // "Restore Directory": picks a directory, asks for the directory to restore into

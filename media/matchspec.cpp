@@ -57,4 +57,42 @@ bool matchSpec(const char* name, const char* mask) {
     return *n == '\0' && (*m == '\0' || *m == '*');
 }
 
+namespace {
+
+// Whether name matches the glob pattern: "*" any run of characters, "?" one.
+bool globMatch(const char* name, const char* pattern) {
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name != '\0') {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern == '?' || *pattern == *name) {
+            ++pattern;
+            ++name;
+        } else if (star != nullptr) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
+}
+
+}  // namespace
+
+bool matchHostSpec(const std::string& hostPath, const std::string& spec) {
+    const size_t pathSlash = hostPath.rfind('\\');
+    const std::string name = pathSlash == std::string::npos ? hostPath : hostPath.substr(pathSlash + 1);
+    const size_t specSlash = spec.rfind('\\');
+    std::string mask = specSlash == std::string::npos ? spec : spec.substr(specSlash + 1);
+    if (specSlash != std::string::npos &&
+        (pathSlash != specSlash || hostPath.compare(0, pathSlash, spec, 0, specSlash) != 0))
+        return false;
+    if (mask == "*.*") mask = "*";
+    return globMatch(name.c_str(), mask.c_str());
+}
+
 }  // namespace media

@@ -7,11 +7,20 @@
 // matches every name.
 #pragma once
 
+#include <string>
+
 namespace media {
 
 // True when the zero-terminated file name (an 8.3 name, no path) matches the
 // zero-terminated mask. A mask without "*" or "?" matches only the identical name.
 // Never reads past either terminating zero.
 bool matchSpec(const char* name, const char* mask);
+
+// True when a host path ("C:\My Documents\notes.txt") matches a specification written
+// with host names, case as the host has it: a specification with a folder part must name
+// the path's folder exactly; its last part (or the whole specification without a
+// folder) is matched against the path's last part, "*" standing for any run of
+// characters and "?" for one, and "*.*" for every name as on DOS.
+bool matchHostSpec(const std::string& hostPath, const std::string& spec);
 
 }  // namespace media

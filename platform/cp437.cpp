@@ -67,4 +67,23 @@ std::string cp437ToUtf8(const std::string& text) {
     return out;
 }
 
+std::string hostNameToCp437(const std::string& hostName) {
+    std::string out;
+    for (size_t i = 0; i < hostName.size();) {
+        const auto lead = static_cast<uint8_t>(hostName[i]);
+        const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+        char32_t c = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
+        bool valid = extra >= 0 && i + static_cast<size_t>(extra) < hostName.size();
+        for (int k = 1; valid && k <= extra; ++k) {
+            const auto next = static_cast<uint8_t>(hostName[i + static_cast<size_t>(k)]);
+            valid = (next & 0xC0) == 0x80;
+            c = c << 6 | (next & 0x3F);
+        }
+        const int byte = valid ? unicodeToCp437(c) : -1;
+        out += byte >= 0 && c >= 0x20 ? static_cast<char>(byte) : '?';
+        i += valid ? static_cast<size_t>(extra) + 1 : 1;
+    }
+    return out;
+}
+
 }  // namespace dos

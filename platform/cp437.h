@@ -20,6 +20,11 @@ int unicodeToCp437(char32_t codePoint);
 // each byte as cp437ToUnicode shows it, so no byte reaches the terminal as a control.
 std::string cp437ToUtf8(const std::string& text);
 
+// A host name (UTF-8 bytes, or not) as code page 437 text, for showing it where DOS
+// names are shown: each character the code page has becomes its byte, every other
+// character (and every byte that is no UTF-8) a "?".
+std::string hostNameToCp437(const std::string& hostName);
+
 // Code page 437 box-drawing and block characters the program draws with.
 constexpr uint8_t BoxH = 0xC4, BoxV = 0xB3, BoxTL = 0xDA, BoxTR = 0xBF, BoxBL = 0xC0,
                   BoxBR = 0xD9;

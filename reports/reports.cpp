@@ -57,7 +57,7 @@ std::string specReportText(catalog::Catalog& catalog) {
     std::string text = format("MORVANTA Plus           REPORT OF FILE SPECIFICATIONS        %s.DAT\n",
                               catalog.setup.catalogName.c_str());
     text += "                        =============================\n\n\n\n";
-    catalog::printSpecs(catalog.dirs, &text);
+    catalog::printSpecs(catalog.dirs, &text, &catalog.host);
     text += FormFeed;
     return text;
 }

@@ -32,13 +32,15 @@ int pickRight(size_t longest) {
 
 }  // namespace
 
-int16_t selectDirectory(catalog::DirectoryTable& table) {
+int16_t selectDirectory(catalog::DirectoryTable& table, const media::HostNames* names) {
     if (table.pickPosition < 0 || table.pickPosition >= table.count) table.pickPosition = 0;
     if (table.count <= 0) {
         errorBox("No Directories To Select");
         return -1;
     }
-    const std::vector<std::string> items = catalog::sortedPaths(table);
+    std::vector<std::string> items = catalog::sortedPaths(table);
+    if (names != nullptr)
+        for (std::string& path : items) path = media::hostPathOf(*names, path);
     size_t longest = 0;
     for (const std::string& path : items) longest = std::max(longest, path.size());
     ui::PickListLook look;
@@ -63,9 +65,9 @@ int16_t selectDirectory(catalog::DirectoryTable& table) {
 
 void editLocalSpecs(catalog::Catalog& cat) {
     for (;;) {
-        const int16_t index = selectDirectory(cat.dirs);
+        const int16_t index = selectDirectory(cat.dirs, &cat.host);
         if (index < 0) return;
-        const std::string caption = "Directory: " + catalog::directoryPath(cat.dirs, index);
+        const std::string caption = "Directory: " + media::hostPathOf(cat.host, catalog::directoryPath(cat.dirs, index));
         editSpecList(catalog::localSpecsOf(cat.dirs, index), caption.c_str());
     }
 }

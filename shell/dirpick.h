@@ -22,7 +22,8 @@ namespace shell {
 // screen's last column; longer paths are cut at the window's edge). The result is
 // remembered (-1 after Escape). An empty table shows the error box "No Directories To
 // Select" and returns -1.
-int16_t selectDirectory(catalog::DirectoryTable& table);
+// With names given, the paths show as the host names know them.
+int16_t selectDirectory(catalog::DirectoryTable& table, const media::HostNames* names = nullptr);
 
 // The handler of "Local File Specs": picks a directory and edits its local list with
 // the caption "Directory: " and its path, again and again until the pick list is left

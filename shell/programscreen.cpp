@@ -89,7 +89,7 @@ int16_t ProgramScreen::askForBlankDisk(int16_t disk) {
     return shell::promptBox(prompt.c_str(), 1);
 }
 
-int16_t ProgramScreen::pickDirectory(catalog::DirectoryTable& table) { return selectDirectory(table); }
+int16_t ProgramScreen::pickDirectory(catalog::DirectoryTable& table) { return selectDirectory(table, &catalog_.host); }
 
 int16_t ProgramScreen::askTargetDirectory(const std::string& initial, int backupDrive, std::string* directory) {
     return shell::askTargetDirectory(initial, backupDrive, directory);

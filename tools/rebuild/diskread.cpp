@@ -141,6 +141,7 @@ int16_t readDisk(int drive, const std::string& catalogName, media::BlockFileIo& 
     disk.subdirCount = preparedSubdirs(root, clustersK(info.totalClusters, info));
     for (int16_t subdir : root.subdirs)
         if (readSubdir(drive, subdir, io, buffer, bufferSize, &disk) != 0) return ReadFailed;
+    disk.namesDamaged = media::readHostNamesFile(media::hostNamesFilePath(drive, catalogName), &disk.names) == -2;
     *out = std::move(disk);
     return ReadOk;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "media/blockfile.h"
+#include "media/hostnames.h"
 #include "media/disktable.h"
 
 namespace rebuild {
@@ -43,6 +44,8 @@ struct DiskRead {
     int32_t highestSerial = -1;        // of every block file name on it, good or not
     std::vector<FoundBlock> blocks;    // the good block files, by sub-directory
     std::vector<std::string> leftOut;  // "A:\3\417: <why>" per file that is not one
+    media::HostNames names;            // what its host-names file holds (none: empty)
+    bool namesDamaged = false;         // its host-names file is there but damaged
 };
 
 // readDisk's results.

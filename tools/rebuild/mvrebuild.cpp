@@ -44,6 +44,8 @@ std::string diskLine(int16_t result, const rebuild::DiskRead& disk, const std::s
 void showDisk(int16_t result, const rebuild::DiskRead& disk, const std::string& catalogName) {
     std::printf("%s\n", diskLine(result, disk, catalogName).c_str());
     for (const std::string& line : disk.leftOut) std::printf("  %s\n", line.c_str());
+    if (disk.namesDamaged)
+        std::printf("  %s.HNS: Damaged: The Files Of This Disk Keep Their DOS Names\n", catalogName.c_str());
     std::fflush(stdout);
 }
 

@@ -275,6 +275,13 @@ int16_t buildCatalog(const std::vector<DiskRead>& disks, int drive, const std::s
     if (std::any_of(files.begin(), files.end(), hiddenOnHardDisk)) cat.setup.backupHiddenFiles = 1;
     report->files = static_cast<int32_t>(files.size());
     report->blocks = rows;
+    // What the disks' host-names files hold of the files kept, and the links and empty
+    // folders they carry.
+    media::HostNames names;
+    for (const DiskRead* disk : kept)
+        for (const auto& [path, entry] : disk->names) names[path] = entry;
+    for (const std::string& path : files) media::addEntriesOfPath(names, path, &cat.host);
+    media::addLinksAndEmptyFolders(names, &cat.host);
     *out = std::move(cat);
     return BuildOk;
 }

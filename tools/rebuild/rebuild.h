@@ -48,7 +48,8 @@ constexpr int16_t BuildTooLarge = -2;  // more blocks or directories than a cata
 // the default one with catalogName, the drive read as destination, the drives the paths
 // name as sources, "Backup Hidden Files" on when a file kept (or a directory on its way)
 // is hidden on the hard disk, and table capacities with room to grow. Each disk read
-// keeps the identity its marker holds. BuildOk with *out replaced
+// keeps the identity its marker holds; the host names of the files kept, and the links
+// and empty folders, come from the disks' host-names files. BuildOk with *out replaced
 // and *report filled; otherwise *out is left as it was.
 int16_t buildCatalog(const std::vector<DiskRead>& disks, int drive, const std::string& catalogName,
                      catalog::Catalog* out, RebuildReport* report);

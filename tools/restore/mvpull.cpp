@@ -7,6 +7,7 @@
 
 #include "media/blockfile.h"
 #include "media/disklayout.h"
+#include "media/hostnames.h"
 #include "media/matchspec.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -36,12 +37,15 @@ int specMatches(const std::string& storedPath, const std::string& spec) {
 struct TargetState {
     bool madeThisRun = false;  // a block of this run created or cut it
     bool failed = false;       // a block for it was not restored whole
+    uint16_t fileTime = 0, fileDate = 0;  // the stamp of the version restored
 };
 
 // One run of the tool over the disk in a drive.
 struct Pull {
     int drive;                                  // the drive read
     std::vector<std::string> specs;             // upper case
+    std::vector<std::string> hostSpecs;         // as typed, for host names
+    media::HostNames names;                     // what the disk's host-names files hold
     media::BlockFileIo io;
     std::map<std::string, TargetState> targets;  // by stored path
     int failures = 0;
@@ -65,22 +69,28 @@ void reportFailure(Pull& pull, const std::string& what, const std::string& why) 
     ++pull.failures;
 }
 
+// Whether the stored DOS path, or its host path, matches one of the specs.
+bool wanted(const Pull& pull, const std::string& stored) {
+    const std::string host = media::hostPathOf(pull.names, stored);
+    for (size_t i = 0; i < pull.specs.size(); ++i)
+        if (specMatches(stored, pull.specs[i]) != 0 || media::matchHostSpec(host, pull.hostSpecs[i])) return true;
+    return false;
+}
+
 // Restores one block file to its stored path when that matches one of the specs.
 void restoreIfMatching(Pull& pull, const std::string& blockPath) {
     const char* name = media::readBlockName(blockPath.c_str());
     if (name == nullptr) return;
     ++pull.blocks;
     const std::string stored = dos::upperText(name);
-    bool wanted = false;
-    for (const std::string& spec : pull.specs) wanted = wanted || specMatches(stored, spec) != 0;
-    if (!wanted) return;
+    if (!wanted(pull, stored)) return;
     ++pull.matched;
     const std::string refusal = refusalOf(pull, stored);
     if (!refusal.empty()) {
         reportFailure(pull, stored + " (Block File " + blockPath + ")", "Skipped: " + refusal);
         return;
     }
-    std::printf("%s\n", dos::cp437ToUtf8(stored).c_str());
+    std::printf("%s\n", dos::cp437ToUtf8(media::hostPathOf(pull.names, stored)).c_str());
     std::fflush(stdout);
     const size_t slash = stored.rfind('\\');
     if (slash > 2) media::makePathDirectories(stored.substr(0, slash));
@@ -89,6 +99,8 @@ void restoreIfMatching(Pull& pull, const std::string& blockPath) {
                                                sizeof blockBuffer, &report);
     TargetState& target = pull.targets[stored];
     target.madeThisRun = target.madeThisRun || report.startedFresh;
+    target.fileTime = report.fileTime;
+    target.fileDate = report.fileDate;
     if (result == 0) {
         media::clearArchiveBit(stored.c_str());
         return;
@@ -115,7 +127,13 @@ int main(int argc, char** argv) {
     }
     Pull pull;
     if (tools::openBackupDrive(Program, argv[1], &pull.drive) != 0) return 1;
-    for (int i = 2; i < argc; ++i) pull.specs.push_back(dos::upperText(argv[i]));
+    for (int i = 2; i < argc; ++i) {
+        pull.specs.push_back(dos::upperText(argv[i]));
+        pull.hostSpecs.push_back(argv[i]);
+    }
+    int damaged = 0;
+    media::readDiskHostNames(pull.drive, &pull.names, &damaged);
+    if (damaged > 0) tools::complain(Program, "A Host-Names File Of The Disk Is Damaged: Files Keep Their DOS Names");
     const std::string drive = std::string(1, static_cast<char>('A' + pull.drive)) + ":";
     if (media::forEachBlockFile(drive, [&pull](const std::string& path) { restoreIfMatching(pull, path); }) != 0) {
         tools::complain(Program, "Drive " + drive + " Cannot Be Read: " + dos::errorText(dos::lastError()));
@@ -129,7 +147,19 @@ int main(int argc, char** argv) {
     }
     // A file this run made that lacks a block must not carry the backup's stamp: the
     // stamp of a file restored whole. It keeps the time of the restore instead.
-    for (const auto& [path, target] : pull.targets)
+    std::vector<media::RestoredFile> whole;
+    for (const auto& [path, target] : pull.targets) {
         if (target.madeThisRun && target.failed) dos::setFileStamp(path.c_str(), dos::nowStamp());
+        if (!target.failed) whole.push_back({path, target.fileTime, target.fileDate});
+    }
+    // Host names, modes and exact times; the links and empty folders the specs name.
+    media::HostNames names = pull.names;
+    std::erase_if(names, [&pull](const auto& item) {
+        const bool madeAgain = item.second.kind == media::HostKind::Link || (item.second.flags & media::HostEmptyFolder);
+        return madeAgain && !wanted(pull, item.first);
+    });
+    std::vector<std::string> notes;
+    media::giveBackHostNames(names, whole, true, &notes);
+    for (const std::string& note : notes) tools::complain(Program, dos::cp437ToUtf8(note));
     return pull.failures == 0 ? 0 : 1;
 }
