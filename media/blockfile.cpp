@@ -10,22 +10,22 @@ namespace {
 // Writes the block stored through unbuffered handles: -2 written, -1 failure, -3
 // failure before the block file was touched (the source or the block file could not be
 // opened).
-int16_t writeStored(const char* sourcePath, const char* blockPath, uint16_t fileTime,
-                    uint16_t fileDate, int32_t offset, int32_t length, uint8_t* sourceBuffer,
-                    size_t bufferSize) {
+int16_t writeStored(const BlockToWrite& what, uint8_t* sourceBuffer, size_t bufferSize) {
     dos::Handle source;
-    if (dos::openHandle(sourcePath, dos::OpenRead, &source) != 0) return WriteUntouched;
-    if (offset == 0) length = std::min(length, dos::handleLength(source));
+    if (dos::openHandle(what.sourcePath, dos::OpenRead, &source) != 0) return WriteUntouched;
+    int32_t length = what.length;
+    if (what.offset == 0) length = std::min(length, dos::handleLength(source));
     dos::Handle block;
-    if (dos::createHandle(blockPath, dos::AttrNormal, &block) != 0) {
+    if (dos::createHandle(what.blockPath, dos::AttrNormal, &block) != 0) {
         dos::closeHandle(source);
         return WriteUntouched;
     }
-    EncodedHeader header = encodeBlockHeader(sourcePath, fileTime, fileDate, offset, length, 0);
+    EncodedHeader header =
+        encodeBlockHeader(what.sourcePath, what.fileTime, what.fileDate, what.offset, length, 0);
     bool ok = dos::writeHandle(block, header.bytes, static_cast<uint32_t>(header.size)) ==
               static_cast<int32_t>(header.size);
     if (ok && length > 0)
-        ok = copyRange(source, block, offset, length, sourceBuffer, bufferSize) == 0;
+        ok = copyRange(source, block, what.offset, length, sourceBuffer, bufferSize) == 0;
     dos::closeHandle(source);
     if (dos::closeHandle(block) != 0) ok = false;
     return ok ? -2 : -1;
@@ -79,38 +79,35 @@ int16_t readBlockHeader(dos::Stream* block, BlockHeader* header) {
     return blockInRange(*header) ? 0 : -1;
 }
 
-int16_t writeBlock(BlockFileIo& io, const char* sourcePath, const char* blockPath,
-                   uint16_t fileTime, uint16_t fileDate, int16_t compress, int32_t offset,
-                   int32_t length, uint8_t* sourceBuffer, uint8_t* blockBuffer,
-                   size_t bufferSize) {
-    if (io.compressionCutoff >= 100 || compress == 0)
-        return writeStored(sourcePath, blockPath, fileTime, fileDate, offset, length,
-                           sourceBuffer, bufferSize);
+int16_t writeBlock(BlockFileIo& io, const BlockToWrite& what, uint8_t* sourceBuffer,
+                   uint8_t* blockBuffer, size_t bufferSize) {
+    if (io.compressionCutoff >= 100 || !what.compress) return writeStored(what, sourceBuffer, bufferSize);
 
     dos::Stream source;
-    if (dos::streamOpen(&source, sourcePath, "rb") != 0) return WriteUntouched;
+    if (dos::streamOpen(&source, what.sourcePath, "rb") != 0) return WriteUntouched;
     dos::streamSetBuffer(&source, sourceBuffer, bufferSize);
-    if (offset == 0 && dos::streamSeek(&source, 0, dos::SeekEnd) == 0)
-        length = std::min(length, dos::streamTell(&source));
+    BlockToWrite clamped = what;  // the first block's length clamped to the file's
+    if (what.offset == 0 && dos::streamSeek(&source, 0, dos::SeekEnd) == 0)
+        clamped.length = std::min(what.length, dos::streamTell(&source));
     dos::Stream block;
-    if (dos::streamOpen(&block, blockPath, "wb") != 0) {
+    if (dos::streamOpen(&block, what.blockPath, "wb") != 0) {
         dos::streamClose(&source);
         return WriteUntouched;
     }
     dos::streamSetBuffer(&block, blockBuffer, bufferSize);
-    EncodedHeader header = encodeBlockHeader(sourcePath, fileTime, fileDate, offset, length, 1);
+    EncodedHeader header =
+        encodeBlockHeader(what.sourcePath, what.fileTime, what.fileDate, what.offset, clamped.length, 1);
     int16_t result = 0;
     if (dos::streamWrite(&block, header.bytes, header.size) != header.size) result = -1;
-    if (result == 0 && length > 0) {
-        result = media::compress(io.codec, &source, &block, static_cast<uint32_t>(offset),
-                                 static_cast<uint32_t>(length));
+    if (result == 0 && clamped.length > 0) {
+        result = media::compress(io.codec, &source, &block, static_cast<uint32_t>(what.offset),
+                                 static_cast<uint32_t>(clamped.length));
         if (result == -2) {
             // Compression did not pay: the stored block replaces the partial stream.
             // The partial stream was written, so a failure now is no longer "untouched".
             dos::streamClose(&block);
             dos::streamClose(&source);
-            int16_t stored = writeStored(sourcePath, blockPath, fileTime, fileDate, offset,
-                                         length, sourceBuffer, bufferSize);
+            int16_t stored = writeStored(clamped, sourceBuffer, bufferSize);
             return stored == WriteUntouched ? -1 : stored;
         }
     }

@@ -29,17 +29,27 @@ struct BlockFileIo {
 // name is exactly as it was.
 constexpr int16_t WriteUntouched = -3;
 
-// Writes one block of sourcePath as the block file blockPath (replacing any old one):
-// the header, then the bytes [offset, offset + length) of the source, compressed when
-// compress is nonzero and the cutoff allows it and compression pays, else stored.
-// Buffers: sourceBuffer for the file read, blockBuffer for the file written, each
-// bufferSize bytes. Result: >= 0 written compressed (the codec's percentage); -2
-// written stored; -1 failure after the block file was created or cut (it may exist in
-// part; the caller deletes it); WriteUntouched (-3) failure before that.
-int16_t writeBlock(BlockFileIo& io, const char* sourcePath, const char* blockPath,
-                   uint16_t fileTime, uint16_t fileDate, int16_t compress, int32_t offset,
-                   int32_t length, uint8_t* sourceBuffer, uint8_t* blockBuffer,
-                   size_t bufferSize);
+// One block to write: the bytes [offset, offset + length) of sourcePath, stamped with
+// the source's DOS time and date, as the block file blockPath.
+struct BlockToWrite {
+    const char* sourcePath = "";
+    const char* blockPath = "";
+    uint16_t fileTime = 0;
+    uint16_t fileDate = 0;
+    bool compress = false;  // try compression (when the cutoff allows it)
+    int32_t offset = 0;
+    int32_t length = 0;
+};
+
+// Writes the block (replacing any old block file of that name): the header, then the
+// source's bytes, compressed when block.compress is set and the cutoff allows it and
+// compression pays, else stored. Buffers: sourceBuffer for the file read, blockBuffer
+// for the file written, each bufferSize bytes. Result: >= 0 written compressed (the
+// codec's percentage); -2 written stored; -1 failure after the block file was created
+// or cut (it may exist in part; the caller deletes it); WriteUntouched (-3) failure
+// before that.
+int16_t writeBlock(BlockFileIo& io, const BlockToWrite& block, uint8_t* sourceBuffer,
+                   uint8_t* blockBuffer, size_t bufferSize);
 
 // What restoreBlock found and did to the target, for callers that check a restore and
 // must undo a half one.
