@@ -176,22 +176,22 @@ int16_t readFiles(Reader& r, FileTable* t, int16_t dirCount, int16_t diskCount) 
         std::string name;
         if (!r.text(length, &name)) return DecodeEndsEarly;
         if (name.find('\0') != std::string::npos) return DecodeBadName;
-        t->name[i] = std::array<char, NameBufferSize>{};
-        std::memcpy(t->name[i].data(), name.data(), name.size());
+        FileRow row;
+        std::memcpy(row.name.data(), name.data(), name.size());
         uint8_t subdir;
-        if (!r.i16(&t->blockOffsetK[i]) || !r.i16(&t->blockSizeK[i]) ||
-            !r.i16(&t->dirIndex[i]) || !r.i32(&t->blockSerial[i]) ||
-            !r.i16(&t->diskIndex[i]) || !r.u8(&subdir) || !r.u16(&t->state[i]) ||
-            !r.u16(&t->fileTime[i]) || !r.u16(&t->fileDate[i])) {
+        if (!r.i16(&row.blockOffsetK) || !r.i16(&row.blockSizeK) || !r.i16(&row.dirIndex) ||
+            !r.i32(&row.blockSerial) || !r.i16(&row.diskIndex) || !r.u8(&subdir) ||
+            !r.u16(&row.state) || !r.u16(&row.fileTime) || !r.u16(&row.fileDate)) {
             return DecodeEndsEarly;
         }
-        if (t->dirIndex[i] < 0 || t->dirIndex[i] >= dirCount) return DecodeBadDirIndex;
-        if (t->diskIndex[i] != -1 && (t->diskIndex[i] < 0 || t->diskIndex[i] >= diskCount)) {
+        if (row.dirIndex < 0 || row.dirIndex >= dirCount) return DecodeBadDirIndex;
+        if (row.diskIndex != -1 && (row.diskIndex < 0 || row.diskIndex >= diskCount)) {
             return DecodeBadDiskIndex;
         }
         if (subdir != CatalogNoSubdir && subdir >= CatalogSubdirsPerDisk) return DecodeBadSubdir;
-        t->diskSubdir[i] = static_cast<int8_t>(subdir);
+        row.diskSubdir = static_cast<int8_t>(subdir);
         t->count = static_cast<int16_t>(i + 1);
+        setRow(*t, i, row);
     }
     invalidateCounters(*t);
     t->searchHint = 0;
@@ -274,18 +274,19 @@ void encodeCatalog(const Catalog& catalog, std::vector<uint8_t>* out) {
     w.i32(f.nextSerial);
     for (int16_t i = 0; i < f.count; ++i) {
         if (f.blockOffsetK[i] == -1) continue;
-        const size_t length = strnlen(f.name[i].data(), NameBufferSize - 1);
+        const FileRow row = rowAt(f, i);
+        const size_t length = strnlen(row.name.data(), NameBufferSize - 1);
         w.u8(static_cast<uint8_t>(length));
-        w.bytes(f.name[i].data(), length);
-        w.i16(f.blockOffsetK[i]);
-        w.i16(f.blockSizeK[i]);
-        w.i16(f.dirIndex[i]);
-        w.i32(f.blockSerial[i]);
-        w.i16(f.diskIndex[i]);
-        w.u8(static_cast<uint8_t>(f.diskSubdir[i]));
-        w.i16(f.state[i]);
-        w.i16(f.fileTime[i]);
-        w.i16(f.fileDate[i]);
+        w.bytes(row.name.data(), length);
+        w.i16(row.blockOffsetK);
+        w.i16(row.blockSizeK);
+        w.i16(row.dirIndex);
+        w.i32(row.blockSerial);
+        w.i16(row.diskIndex);
+        w.u8(static_cast<uint8_t>(row.diskSubdir));
+        w.i16(row.state);
+        w.i16(row.fileTime);
+        w.i16(row.fileDate);
     }
 }
 

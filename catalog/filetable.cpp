@@ -19,18 +19,20 @@ bool rowIsFile(const FileTable& t, int16_t row, const char* name, int16_t dirInd
     return t.dirIndex[row] == dirIndex && std::strcmp(t.name[row].data(), name) == 0;
 }
 
-// Copies every column of row from to row to.
-void copyRow(FileTable& t, int16_t from, int16_t to) {
-    t.name[to] = t.name[from];
-    t.blockOffsetK[to] = t.blockOffsetK[from];
-    t.blockSizeK[to] = t.blockSizeK[from];
-    t.dirIndex[to] = t.dirIndex[from];
-    t.blockSerial[to] = t.blockSerial[from];
-    t.diskIndex[to] = t.diskIndex[from];
-    t.diskSubdir[to] = t.diskSubdir[from];
-    t.state[to] = t.state[from];
-    t.fileTime[to] = t.fileTime[from];
-    t.fileDate[to] = t.fileDate[from];
+// Calls visit(column, field) with the member pointers of each column of FileTable and
+// the FileRow field it stores: the one place that lists the columns.
+template <typename Visit>
+void forEachColumn(Visit visit) {
+    visit(&FileTable::name, &FileRow::name);
+    visit(&FileTable::blockOffsetK, &FileRow::blockOffsetK);
+    visit(&FileTable::blockSizeK, &FileRow::blockSizeK);
+    visit(&FileTable::dirIndex, &FileRow::dirIndex);
+    visit(&FileTable::blockSerial, &FileRow::blockSerial);
+    visit(&FileTable::diskIndex, &FileRow::diskIndex);
+    visit(&FileTable::diskSubdir, &FileRow::diskSubdir);
+    visit(&FileTable::state, &FileRow::state);
+    visit(&FileTable::fileTime, &FileRow::fileTime);
+    visit(&FileTable::fileDate, &FileRow::fileDate);
 }
 
 // Moves the rows [first, last) by delta positions (+1 or -1) in every column.
@@ -45,16 +47,7 @@ void shiftColumn(Column& c, int16_t first, int16_t last, int delta) {
 }
 
 void shiftRows(FileTable& t, int16_t first, int16_t last, int delta) {
-    shiftColumn(t.name, first, last, delta);
-    shiftColumn(t.blockOffsetK, first, last, delta);
-    shiftColumn(t.blockSizeK, first, last, delta);
-    shiftColumn(t.dirIndex, first, last, delta);
-    shiftColumn(t.blockSerial, first, last, delta);
-    shiftColumn(t.diskIndex, first, last, delta);
-    shiftColumn(t.diskSubdir, first, last, delta);
-    shiftColumn(t.state, first, last, delta);
-    shiftColumn(t.fileTime, first, last, delta);
-    shiftColumn(t.fileDate, first, last, delta);
+    forEachColumn([&](auto column, auto) { shiftColumn(t.*column, first, last, delta); });
 }
 
 // Removes every dead row in one stable pass. Counters become stale.
@@ -63,41 +56,19 @@ void compactDeadRows(FileTable& t) {
     int16_t kept = 0;
     for (int16_t i = 0; i < t.count; ++i) {
         if (t.blockOffsetK[i] == -1) continue;
-        if (kept != i) copyRow(t, i, kept);
+        if (kept != i) setRow(t, kept, rowAt(t, i));
         ++kept;
     }
     t.count = kept;
 }
 
-// Blanks a row: dead, no name, no disk, no flags.
-void clearRow(FileTable& t, int16_t row) {
-    t.name[row] = std::array<char, NameBufferSize>{};
-    t.blockOffsetK[row] = -1;
-    t.blockSizeK[row] = 0;
-    t.dirIndex[row] = 0;
-    t.blockSerial[row] = 0;
-    t.diskIndex[row] = -1;
-    t.diskSubdir[row] = -1;
-    t.state[row] = 0;
-    t.fileTime[row] = 0;
-    t.fileDate[row] = 0;
-}
-
 // Fills row with a new block of the file: a new serial, no disk, ToAdd|Compressible.
 void fillNewBlock(FileTable& t, int16_t row, const char* name, int16_t dirIndex,
                   int16_t offsetK, int16_t sizeK, uint16_t fileTime, uint16_t fileDate) {
-    std::array<char, NameBufferSize> buffer{};
-    std::strncpy(buffer.data(), name, NameBufferSize - 1);
-    t.name[row] = buffer;
-    t.blockOffsetK[row] = offsetK;
-    t.blockSizeK[row] = sizeK;
-    t.dirIndex[row] = dirIndex;
-    t.blockSerial[row] = t.nextSerial++;
-    t.diskIndex[row] = -1;
-    t.diskSubdir[row] = -1;
-    t.state[row] = ToAdd | Compressible;
-    t.fileTime[row] = fileTime;
-    t.fileDate[row] = fileDate;
+    setRow(t, row,
+           FileRow{.name = nameBuffer(name), .blockOffsetK = offsetK, .blockSizeK = sizeK,
+                   .dirIndex = dirIndex, .blockSerial = t.nextSerial++,
+                   .state = ToAdd | Compressible, .fileTime = fileTime, .fileDate = fileDate});
 }
 
 // The nearest live row before row, or -1.
@@ -242,16 +213,8 @@ int16_t updateFoundFile(FileTable& t, int16_t r, int16_t sizeK, bool archiveBit,
 void createFileTable(FileTable& table, int16_t capacity) {
     if (capacity < 0) capacity = 0;
     const size_t n = static_cast<size_t>(capacity);
-    table.name.assign(n, std::array<char, NameBufferSize>{});
-    table.blockOffsetK.assign(n, -1);
-    table.blockSizeK.assign(n, 0);
-    table.dirIndex.assign(n, 0);
-    table.blockSerial.assign(n, 0);
-    table.diskIndex.assign(n, -1);
-    table.diskSubdir.assign(n, -1);
-    table.state.assign(n, 0);
-    table.fileTime.assign(n, 0);
-    table.fileDate.assign(n, 0);
+    const FileRow blank;
+    forEachColumn([&](auto column, auto field) { (table.*column).assign(n, blank.*field); });
     table.capacity = capacity;
     table.count = 0;
     table.searchHint = 0;
@@ -261,7 +224,7 @@ void createFileTable(FileTable& table, int16_t capacity) {
 int16_t appendRow(FileTable& table) {
     if (table.count >= table.capacity) return -1;
     const int16_t row = table.count++;
-    clearRow(table, row);
+    setRow(table, row, FileRow{});
     return row;
 }
 
@@ -272,7 +235,7 @@ int16_t insertRowAt(FileTable& table, int16_t position) {
     if (position > table.count) position = table.count;
     shiftRows(table, position, table.count, +1);
     ++table.count;
-    clearRow(table, position);
+    setRow(table, position, FileRow{});
     return position;
 }
 
@@ -298,6 +261,26 @@ void killFileRows(FileTable& table, const char* name, int16_t dirIndex) {
 
 void invalidateCounters(FileTable& table) {
     table.counters = FileCounters();
+}
+
+// ---- Rows ---------------------------------------------------------------------------
+
+FileRow rowAt(const FileTable& table, int16_t row) {
+    FileRow values;
+    if (!inTable(table, row)) return values;
+    forEachColumn([&](auto column, auto field) { values.*field = (table.*column)[row]; });
+    return values;
+}
+
+void setRow(FileTable& table, int16_t row, const FileRow& values) {
+    if (!inTable(table, row)) return;
+    forEachColumn([&](auto column, auto field) { (table.*column)[row] = values.*field; });
+}
+
+std::array<char, NameBufferSize> nameBuffer(const char* name) {
+    std::array<char, NameBufferSize> buffer{};
+    for (int i = 0; i < NameBufferSize - 1 && name[i] != '\0'; ++i) buffer[i] = name[i];
+    return buffer;
 }
 
 // ---- Logging ------------------------------------------------------------------------

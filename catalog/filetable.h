@@ -53,6 +53,22 @@ struct FileCounters {
     int32_t totalK = StaleCount;
 };
 
+// One row of the table as a record: what every column holds at one position. A
+// default row is blank and dead (no name, no disk, no flags).
+struct FileRow {
+    std::array<char, NameBufferSize> name{};  // zero-terminated, upper case
+    int16_t blockOffsetK = -1;  // K: 0, 300, 600, ...; -1 dead row
+    int16_t blockSizeK = 0;     // K: 1..300
+    int16_t dirIndex = 0;       // index into the DirectoryTable
+    int32_t blockSerial = 0;    // block number, unique in the catalog
+    int16_t diskIndex = -1;     // 0-based backup disk; -1 none
+    int8_t diskSubdir = -1;     // sub-directory 0..39 of the disk; -1 none
+    uint16_t state = 0;         // the flags above
+    uint16_t fileTime = 0;      // DOS packed time at the last logging
+    uint16_t fileDate = 0;      // DOS packed date at the last logging
+};
+
+// The table, one column per FileRow field.
 struct FileTable {
     std::vector<std::array<char, NameBufferSize>> name;  // zero-terminated, upper case
     std::vector<int16_t> blockOffsetK;  // K: 0, 300, 600, ...; -1 dead row
@@ -101,6 +117,18 @@ void killFileRows(FileTable& table, const char* name, int16_t dirIndex);
 
 // Marks the five counters stale.
 void invalidateCounters(FileTable& table);
+
+// ---- Rows ---------------------------------------------------------------------------
+
+// Row row of every column; a blank FileRow for a row outside the table.
+FileRow rowAt(const FileTable& table, int16_t row);
+
+// Writes every column of row from values; a row outside the table is left alone.
+// Counters are not touched (the caller keeps them right or makes them stale).
+void setRow(FileTable& table, int16_t row, const FileRow& values);
+
+// A row's name buffer holding name, cut to 12 characters and zero-filled.
+std::array<char, NameBufferSize> nameBuffer(const char* name);
 
 // ---- Logging ------------------------------------------------------------------------
 

@@ -230,11 +230,15 @@ int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* noSubdir) {
     const bool compress = catalog::fileCompressed(run.setup.compressionSpecs, catalog::rowName(files, row)) &&
                           catalog::rowIsCompressible(files, row);
     run.screen.setHardwareAbort(0);
-    const int16_t result = media::writeBlock(
-        run.work.io, source.c_str(), block.c_str(), catalog::rowFileTime(files, row),
-        catalog::rowFileDate(files, row), compress ? 1 : 0,
-        int32_t{catalog::rowBlockOffsetK(files, row)} * 1024, int32_t{catalog::rowBlockSizeK(files, row)} * 1024,
-        run.work.sourceBuffer, run.work.blockBuffer, run.work.bufferSize);
+    const media::BlockToWrite what{.sourcePath = source.c_str(),
+                                   .blockPath = block.c_str(),
+                                   .fileTime = catalog::rowFileTime(files, row),
+                                   .fileDate = catalog::rowFileDate(files, row),
+                                   .compress = compress,
+                                   .offset = int32_t{catalog::rowBlockOffsetK(files, row)} * 1024,
+                                   .length = int32_t{catalog::rowBlockSizeK(files, row)} * 1024};
+    const int16_t result =
+        media::writeBlock(run.work.io, what, run.work.sourceBuffer, run.work.blockBuffer, run.work.bufferSize);
     if (result == media::WriteUntouched && wasBackedUp) {
         // The old copy on the disk was not touched: it stays, and so does its place.
         leaveOut(run, row, source, "Could Not Be Read Or Written");

@@ -7,68 +7,25 @@
 namespace media {
 namespace {
 
-// The whole header as it is written: at most 2 + 99 + 13 bytes.
-struct EncodedHeader {
-    uint8_t bytes[2 + MaxSourcePath + BlockHeaderFixedBytes - 2];
-    size_t size = 0;
-};
-
-void put16(uint8_t* out, uint16_t value) {
-    out[0] = static_cast<uint8_t>(value);
-    out[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void put32(uint8_t* out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint16_t get16(const uint8_t* in) { return static_cast<uint16_t>(in[0] | in[1] << 8); }
-
-uint32_t get32(const uint8_t* in) {
-    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
-           static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
-}
-
-// Lays out a header; a path longer than the readers accept is cut to MaxSourcePath.
-EncodedHeader encodeHeader(const char* sourcePath, uint16_t fileTime, uint16_t fileDate,
-                           int32_t offset, int32_t length, uint8_t compressed) {
-    EncodedHeader header;
-    size_t pathLength = std::min<size_t>(std::strlen(sourcePath), MaxSourcePath);
-    uint8_t* out = header.bytes;
-    put16(out, static_cast<uint16_t>(pathLength));
-    std::memcpy(out + 2, sourcePath, pathLength);
-    out += 2 + pathLength;
-    put16(out + FileTimeAfterPath, fileTime);
-    put16(out + FileDateAfterPath, fileDate);
-    put32(out + BlockOffsetAfterPath, static_cast<uint32_t>(offset));
-    put32(out + BlockLengthAfterPath, static_cast<uint32_t>(length));
-    out[CompressedAfterPath] = compressed;
-    header.size = pathLength + BlockHeaderFixedBytes;
-    return header;
-}
-
-// A path byte that no DOS path holds.
-bool isControl(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
-
 // Writes the block stored through unbuffered handles: -2 written, -1 failure, -3
 // failure before the block file was touched (the source or the block file could not be
 // opened).
-int16_t writeStored(const char* sourcePath, const char* blockPath, uint16_t fileTime,
-                    uint16_t fileDate, int32_t offset, int32_t length, uint8_t* sourceBuffer,
-                    size_t bufferSize) {
+int16_t writeStored(const BlockToWrite& what, uint8_t* sourceBuffer, size_t bufferSize) {
     dos::Handle source;
-    if (dos::openHandle(sourcePath, dos::OpenRead, &source) != 0) return WriteUntouched;
-    if (offset == 0) length = std::min(length, dos::handleLength(source));
+    if (dos::openHandle(what.sourcePath, dos::OpenRead, &source) != 0) return WriteUntouched;
+    int32_t length = what.length;
+    if (what.offset == 0) length = std::min(length, dos::handleLength(source));
     dos::Handle block;
-    if (dos::createHandle(blockPath, dos::AttrNormal, &block) != 0) {
+    if (dos::createHandle(what.blockPath, dos::AttrNormal, &block) != 0) {
         dos::closeHandle(source);
         return WriteUntouched;
     }
-    EncodedHeader header = encodeHeader(sourcePath, fileTime, fileDate, offset, length, 0);
+    EncodedHeader header =
+        encodeBlockHeader(what.sourcePath, what.fileTime, what.fileDate, what.offset, length, 0);
     bool ok = dos::writeHandle(block, header.bytes, static_cast<uint32_t>(header.size)) ==
               static_cast<int32_t>(header.size);
     if (ok && length > 0)
-        ok = copyRange(source, block, offset, length, sourceBuffer, bufferSize) == 0;
+        ok = copyRange(source, block, what.offset, length, sourceBuffer, bufferSize) == 0;
     dos::closeHandle(source);
     if (dos::closeHandle(block) != 0) ok = false;
     return ok ? -2 : -1;
@@ -103,77 +60,54 @@ int16_t readBlockData(BlockFileIo& io, const BlockHeader& header, dos::Stream* b
     return read == 0 && whole ? 0 : -1;
 }
 
-}  // namespace
-
-namespace {
-
-// Reads the fields of a header, refusing only what cannot be a block file's header at
-// all (see readBlockName). 0 or -1.
+// Reads the header's bytes from the stream and decodes them, refusing only what cannot
+// be a block file's header at all (see readBlockName). 0 or -1.
 int16_t readHeaderFields(dos::Stream* block, BlockHeader* header) {
-    uint8_t fixed[BlockHeaderFixedBytes - 2];
-    if (dos::streamRead(block, fixed, 2) != 2) return -1;
-    uint16_t pathLength = get16(fixed);
+    uint8_t bytes[MaxBlockHeaderBytes];
+    if (dos::streamRead(block, bytes, 2) != 2) return -1;
+    const uint16_t pathLength = decodePathLength(bytes);
     if (pathLength > MaxSourcePath) return -1;
-    char path[MaxSourcePath + 1] = {};
-    if (dos::streamRead(block, path, pathLength) != pathLength) return -1;
-    for (uint16_t i = 0; i < pathLength; ++i)
-        if (isControl(static_cast<uint8_t>(path[i]))) return -1;
-    if (dos::streamRead(block, fixed, sizeof fixed) != sizeof fixed) return -1;
-    header->pathLength = pathLength;
-    std::memcpy(header->sourcePath, path, sizeof path);
-    header->fileTime = get16(fixed + FileTimeAfterPath);
-    header->fileDate = get16(fixed + FileDateAfterPath);
-    header->blockOffset = static_cast<int32_t>(get32(fixed + BlockOffsetAfterPath));
-    header->blockLength = static_cast<int32_t>(get32(fixed + BlockLengthAfterPath));
-    header->compressed = fixed[CompressedAfterPath];
-    return 0;
+    const size_t rest = pathLength + BytesAfterPath;
+    if (dos::streamRead(block, bytes + 2, rest) != rest) return -1;
+    return decodeBlockHeader(bytes, 2 + rest, header);
 }
 
 }  // namespace
 
 int16_t readBlockHeader(dos::Stream* block, BlockHeader* header) {
     if (readHeaderFields(block, header) != 0) return -1;
-    // No file backed up has a block outside [0, 32,767K): such a header is damaged.
-    if (header->blockOffset < 0 || header->blockLength < 0 ||
-        int64_t{header->blockOffset} + header->blockLength > MaxBlockEnd)
-        return -1;
-    return 0;
+    return blockInRange(*header) ? 0 : -1;
 }
 
-int64_t blockDataLimit(const BlockHeader& header) { return (int64_t{header.blockLength} + 1023) / 1024 * 1024; }
-
-int16_t writeBlock(BlockFileIo& io, const char* sourcePath, const char* blockPath,
-                   uint16_t fileTime, uint16_t fileDate, int16_t compress, int32_t offset,
-                   int32_t length, uint8_t* sourceBuffer, uint8_t* blockBuffer,
-                   size_t bufferSize) {
-    if (io.compressionCutoff >= 100 || compress == 0)
-        return writeStored(sourcePath, blockPath, fileTime, fileDate, offset, length,
-                           sourceBuffer, bufferSize);
+int16_t writeBlock(BlockFileIo& io, const BlockToWrite& what, uint8_t* sourceBuffer,
+                   uint8_t* blockBuffer, size_t bufferSize) {
+    if (io.compressionCutoff >= 100 || !what.compress) return writeStored(what, sourceBuffer, bufferSize);
 
     dos::Stream source;
-    if (dos::streamOpen(&source, sourcePath, "rb") != 0) return WriteUntouched;
+    if (dos::streamOpen(&source, what.sourcePath, "rb") != 0) return WriteUntouched;
     dos::streamSetBuffer(&source, sourceBuffer, bufferSize);
-    if (offset == 0 && dos::streamSeek(&source, 0, dos::SeekEnd) == 0)
-        length = std::min(length, dos::streamTell(&source));
+    BlockToWrite clamped = what;  // the first block's length clamped to the file's
+    if (what.offset == 0 && dos::streamSeek(&source, 0, dos::SeekEnd) == 0)
+        clamped.length = std::min(what.length, dos::streamTell(&source));
     dos::Stream block;
-    if (dos::streamOpen(&block, blockPath, "wb") != 0) {
+    if (dos::streamOpen(&block, what.blockPath, "wb") != 0) {
         dos::streamClose(&source);
         return WriteUntouched;
     }
     dos::streamSetBuffer(&block, blockBuffer, bufferSize);
-    EncodedHeader header = encodeHeader(sourcePath, fileTime, fileDate, offset, length, 1);
+    EncodedHeader header =
+        encodeBlockHeader(what.sourcePath, what.fileTime, what.fileDate, what.offset, clamped.length, 1);
     int16_t result = 0;
     if (dos::streamWrite(&block, header.bytes, header.size) != header.size) result = -1;
-    if (result == 0 && length > 0) {
-        result = media::compress(io.codec, &source, &block, static_cast<uint32_t>(offset),
-                                 static_cast<uint32_t>(length));
+    if (result == 0 && clamped.length > 0) {
+        result = media::compress(io.codec, &source, &block, static_cast<uint32_t>(what.offset),
+                                 static_cast<uint32_t>(clamped.length));
         if (result == -2) {
             // Compression did not pay: the stored block replaces the partial stream.
             // The partial stream was written, so a failure now is no longer "untouched".
             dos::streamClose(&block);
             dos::streamClose(&source);
-            int16_t stored = writeStored(sourcePath, blockPath, fileTime, fileDate, offset,
-                                         length, sourceBuffer, bufferSize);
+            int16_t stored = writeStored(clamped, sourceBuffer, bufferSize);
             return stored == WriteUntouched ? -1 : stored;
         }
     }
@@ -239,11 +173,6 @@ int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockP
     return result == 0 ? 0 : -1;
 }
 
-bool blockDataWhole(int64_t bytes, int32_t headerLength, int32_t catalogBytes) {
-    const int64_t holds = std::min<int64_t>(catalogBytes, std::max<int32_t>(headerLength, 0));
-    return holds - bytes <= 1024;
-}
-
 int16_t verifyBlock(BlockFileIo& io, const char* blockPath, uint8_t* buffer, size_t bufferSize,
                     BlockHeader* header, int64_t* bytes) {
     dos::Stream block;
@@ -277,12 +206,6 @@ int16_t checkBlockHeader(BlockFileIo&, const char* blockPath, uint16_t fileTime,
     int16_t read = readBlockHeader(&block, &header);
     dos::streamClose(&block);
     return read == 0 && headerMatches(header, fileTime, fileDate, expectedOffset, expectedSize) ? 0 : -1;
-}
-
-bool headerMatches(const BlockHeader& header, uint16_t fileTime, uint16_t fileDate, int32_t expectedOffset,
-                   int32_t expectedSize) {
-    return header.fileTime == fileTime && header.fileDate == fileDate && header.blockOffset == expectedOffset &&
-           static_cast<int64_t>(expectedSize) - header.blockLength <= 1024;
 }
 
 const char* readBlockName(const char* blockPath) {

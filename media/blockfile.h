@@ -1,66 +1,20 @@
 // blockfile.h - one block of a backed-up file, stored as a file of its own on a backup
-// disk (a block file), and the operations on one block.
-//
-// Byte layout of a block file (integers little-endian, N = pathLength):
-//
-//   offset  size  field
-//   0       2     pathLength   N, bytes in sourcePath (unsigned; at most 99)
-//   2       N     sourcePath   full DOS path of the backed-up file, no terminating zero
-//   2+N     2     fileTime     DOS packed modification time of the backed-up file
-//   4+N     2     fileDate     DOS packed modification date
-//   6+N     4     blockOffset  byte offset of this block within the backed-up file
-//   10+N    4     blockLength  the block's length as asked by the writer (signed)
-//   14+N    1     compressed   0: the data is stored; otherwise an LZW stream (lzw.h)
-//   15+N    ...   data         stored: the block's bytes up to the end of the file;
-//                              compressed: the LZW stream up to its end code and padding
-//
-// For the block at offset 0 the writer clamps blockLength to the source file's length;
-// later blocks carry the length asked for even when the file holds fewer bytes, so the
-// data may end up to 1K short of blockLength (the file's last K is partial). Readers
-// take a block as whole when its data ends there (the first block's exactly at
-// blockLength): shorter data, data beyond
-// blockLength rounded up to whole K, a negative offset or length, or a block reaching
-// beyond 32,767K is damage. See docs/block-file.md.
+// disk (a block file), and the operations on one block. The format itself (layout,
+// header record, readers' rules) is in blockformat.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "media/blockformat.h"
 #include "media/lzw.h"
 #include "platform/dos.h"
 
 namespace media {
 
-// The most bytes of sourcePath any program writes or reads.
-constexpr uint16_t MaxSourcePath = 99;
-
-// The fixed part of the header: every field but sourcePath.
-constexpr uint32_t BlockHeaderFixedBytes = 15;
-
-// Where the fields after sourcePath lie, counted from the end of sourcePath (2+N).
-constexpr uint32_t FileTimeAfterPath = 0;
-constexpr uint32_t FileDateAfterPath = 2;
-constexpr uint32_t BlockOffsetAfterPath = 4;
-constexpr uint32_t BlockLengthAfterPath = 8;
-constexpr uint32_t CompressedAfterPath = 12;
-
-// The largest block a backup writes: 300K.
-constexpr uint32_t MaxBlockBytes = 300 * 1024;
-
 // The size of each transfer buffer the programs lend to block operations.
 constexpr size_t TransferBufferSize = 16384;
-
-// The header of a block file as read from or written to the disk.
-struct BlockHeader {
-    uint16_t pathLength = 0;
-    char sourcePath[MaxSourcePath + 1] = {};  // zero-terminated
-    uint16_t fileTime = 0;
-    uint16_t fileDate = 0;
-    int32_t blockOffset = 0;
-    int32_t blockLength = 0;
-    uint8_t compressed = 0;
-};
 
 // The object every block operation goes through: the codec and the compression cutoff.
 struct BlockFileIo {
@@ -75,17 +29,27 @@ struct BlockFileIo {
 // name is exactly as it was.
 constexpr int16_t WriteUntouched = -3;
 
-// Writes one block of sourcePath as the block file blockPath (replacing any old one):
-// the header, then the bytes [offset, offset + length) of the source, compressed when
-// compress is nonzero and the cutoff allows it and compression pays, else stored.
-// Buffers: sourceBuffer for the file read, blockBuffer for the file written, each
-// bufferSize bytes. Result: >= 0 written compressed (the codec's percentage); -2
-// written stored; -1 failure after the block file was created or cut (it may exist in
-// part; the caller deletes it); WriteUntouched (-3) failure before that.
-int16_t writeBlock(BlockFileIo& io, const char* sourcePath, const char* blockPath,
-                   uint16_t fileTime, uint16_t fileDate, int16_t compress, int32_t offset,
-                   int32_t length, uint8_t* sourceBuffer, uint8_t* blockBuffer,
-                   size_t bufferSize);
+// One block to write: the bytes [offset, offset + length) of sourcePath, stamped with
+// the source's DOS time and date, as the block file blockPath.
+struct BlockToWrite {
+    const char* sourcePath = "";
+    const char* blockPath = "";
+    uint16_t fileTime = 0;
+    uint16_t fileDate = 0;
+    bool compress = false;  // try compression (when the cutoff allows it)
+    int32_t offset = 0;
+    int32_t length = 0;
+};
+
+// Writes the block (replacing any old block file of that name): the header, then the
+// source's bytes, compressed when block.compress is set and the cutoff allows it and
+// compression pays, else stored. Buffers: sourceBuffer for the file read, blockBuffer
+// for the file written, each bufferSize bytes. Result: >= 0 written compressed (the
+// codec's percentage); -2 written stored; -1 failure after the block file was created
+// or cut (it may exist in part; the caller deletes it); WriteUntouched (-3) failure
+// before that.
+int16_t writeBlock(BlockFileIo& io, const BlockToWrite& block, uint8_t* sourceBuffer,
+                   uint8_t* blockBuffer, size_t bufferSize);
 
 // What restoreBlock found and did to the target, for callers that check a restore and
 // must undo a half one.
@@ -114,13 +78,6 @@ int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockP
                      uint8_t* blockBuffer, uint8_t* targetBuffer, size_t bufferSize,
                      RestoreReport* report = nullptr, const dos::DosStamp* onlyVersion = nullptr);
 
-// Whether a block's data gave back what the block holds: at most 1K short of the
-// smaller of its size in the catalog and the length its header records (a block's last
-// K is partial; the catalog's size can be larger than the block when its file changed
-// after the backup). Given the header's length twice, the rule restoreBlock and
-// verifyBlock hold every block but the first to (the first must be exact).
-bool blockDataWhole(int64_t bytes, int32_t headerLength, int32_t catalogBytes);
-
 // Reads a block file's data through without writing it: a compressed stream must decode
 // to its end code, stored data is read to the end. 0 with *header read and *bytes the
 // length the data gives; -1 when the block file cannot be read or its data is damaged
@@ -137,11 +94,6 @@ void makePathDirectories(const std::string& path);
 // passed over.
 void clearArchiveBit(const char* path);
 
-// Whether a header read is the one expected: the time, date and offset, and
-// expectedSize - blockLength at most 1024.
-bool headerMatches(const BlockHeader& header, uint16_t fileTime, uint16_t fileDate, int32_t expectedOffset,
-                   int32_t expectedSize);
-
 // 0 when the header of blockPath matches (headerMatches); -1 otherwise or when it
 // cannot be read.
 int16_t checkBlockHeader(BlockFileIo& io, const char* blockPath, uint16_t fileTime,
@@ -154,16 +106,9 @@ int16_t checkBlockHeader(BlockFileIo& io, const char* blockPath, uint16_t fileTi
 // name: readBlockHeader refuses it.
 const char* readBlockName(const char* blockPath);
 
-// The end of the largest file the system backs up (32,767K): no block reaches beyond.
-constexpr int64_t MaxBlockEnd = int64_t{32767} * 1024;
-
-// The most bytes a block's data may give back: its header's length up to the end of
-// its last K.
-int64_t blockDataLimit(const BlockHeader& header);
-
 // Reads the header of an open block file from its start. 0, or -1 when the file ends
 // inside the header or the header cannot be a block file's (see readBlockName; also a
-// negative offset or length, or a block reaching beyond MaxBlockEnd).
+// block out of range, blockInRange).
 int16_t readBlockHeader(dos::Stream* block, BlockHeader* header);
 
 // Copies length bytes from the source handle at offset to the target handle at its

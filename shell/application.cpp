@@ -20,8 +20,6 @@ namespace shell {
 namespace {
 
 std::unique_ptr<uint8_t[]> buffers[2];
-int startDriveNumber = 0;
-std::string startDirectoryPath;
 std::vector<std::function<void()>>& exitSteps() {
     static std::vector<std::function<void()>> steps;
     return steps;
@@ -45,11 +43,6 @@ void outOfMemory() {
     buffers[1].reset();
     std::set_new_handler(nullptr);
     exceptionBox("Out Of Memory");
-}
-
-dos::CriticalAnswer onCriticalError(int code, int drive) {
-    (void)drive;
-    return criticalErrorBox(code) == 0 ? dos::CriticalAnswer::Retry : dos::CriticalAnswer::Fail;
 }
 
 }  // namespace
@@ -85,34 +78,27 @@ void printUsage() {
     std::fflush(stderr);
 }
 
-int startApplication(std::string* problem) {
+int startApplication(catalog::ScreenServices& screen, std::string* problem) {
     if (int result = ui::startConsole(problem); result != 0) return result;
     ui::setCursorShape(ui::CursorShape::Hidden);
-    installHandlers();
+    installHandlers(screen);
     buffers[0].reset(new uint8_t[TransferBufferSize]);
     buffers[1].reset(new uint8_t[TransferBufferSize]);
     return 0;
 }
 
-void installHandlers() {
+void installHandlers(catalog::ScreenServices& screen) {
     ui::setFormBeep(beep);
     dos::setBreakCheck(false);  // and the console ignores SIGINT: Ctrl-C is a key
-    dos::setCriticalErrorHandler(onCriticalError);
+    dos::setCriticalErrorHandler([&screen](int code, int) {
+        return criticalErrorBox(code, screen) == 0 ? dos::CriticalAnswer::Retry : dos::CriticalAnswer::Fail;
+    });
     std::set_new_handler(outOfMemory);
 }
 
 uint8_t* transferBuffer(int which) {
     return which == 0 || which == 1 ? buffers[which].get() : nullptr;
 }
-
-void recordStartLocation() {
-    startDriveNumber = dos::currentDrive();
-    if (dos::getCurrentDirectory(startDriveNumber, &startDirectoryPath) != 0)
-        startDirectoryPath.clear();
-}
-
-int startDrive() { return startDriveNumber; }
-const std::string& startDirectory() { return startDirectoryPath; }
 
 void atProgramExit(std::function<void()> step) { exitSteps().push_back(std::move(step)); }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "catalog/screenservices.h"
+
 namespace shell {
 
 // The exit code after an unrecognised switch.
@@ -36,24 +38,20 @@ void printUsage();
 // cursor, switches break checking off (Ctrl-C never ends the program), installs the
 // critical-error handler, the out-of-memory handler and the program's beep for forms,
 // and allocates the transfer buffers. 0, or a negative result of ui::startConsole when
-// there is no usable terminal (*problem, when given, then says why in one line).
-int startApplication(std::string* problem = nullptr);
+// there is no usable terminal (*problem, when given, then says why in one line). The
+// screen services, which must outlive the run, take the critical errors' abort flag.
+int startApplication(catalog::ScreenServices& screen, std::string* problem = nullptr);
 
 // The part of startApplication that needs no terminal: break checking off, the
-// critical-error callback, the out-of-memory handler (exceptionBox "Out Of Memory")
-// and the program's beep for forms.
-void installHandlers();
+// critical-error callback (the critical-error box, setting the screen's abort flag),
+// the out-of-memory handler (exceptionBox "Out Of Memory") and the program's beep for
+// forms.
+void installHandlers(catalog::ScreenServices& screen);
 
 // One of the two 16,384-byte transfer buffers (which: 0 or 1), owned by the
 // application for the whole run; nullptr before startApplication.
 constexpr int TransferBufferSize = 16384;
 uint8_t* transferBuffer(int which);
-
-// Records the drive current at start (0 = A:) and its current directory ("C:\\..."),
-// where the catalog file is saved back at the end.
-void recordStartLocation();
-int startDrive();
-const std::string& startDirectory();
 
 // Adds a step that exitProgram runs before the process ends (the manual viewer
 // closes its file here). Steps run in the order they were added.

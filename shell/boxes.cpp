@@ -1,5 +1,5 @@
-// boxes.cpp - the red and cyan boxes, the beep, the key wait, the critical-error box
-// and the motor flag.
+// boxes.cpp - the red and cyan boxes, the beep, the key wait and the critical-error
+// box.
 #include "shell/boxes.h"
 
 #include <cstdlib>
@@ -16,16 +16,12 @@
 
 namespace shell {
 
-int16_t HardwareAbortFlag = 0;
-
 namespace {
 
 constexpr uint8_t RedAttr = 0x4F;
 constexpr uint8_t CyanAttr = 0x30;
 constexpr int RedWidth = 50;
 constexpr int RedMessageWidth = 48;
-
-int16_t motorFlag = 0;
 
 constexpr const char* CriticalTexts[16] = {
     "Disk Is Write Protected", "Unknown Unit",     "Drive Not Ready",    "Unknown Command",
@@ -147,7 +143,7 @@ const char* criticalErrorText(int code) {
     return low < 16 ? CriticalTexts[low] : "Unknown Device Error";
 }
 
-int16_t criticalErrorBox(int code) {
+int16_t criticalErrorBox(int code, catalog::ScreenServices& screen) {
     ui::Window w = openRedBox(8, "Hardware Error", criticalErrorText(code), 0, nullptr);
     ui::windowCentre(w, 4, RedAttr, "Press Any Key To Retry Or <ESCAPE> To Abort");
     HotKeySilenced noManual(ui::KeyF1);
@@ -155,12 +151,8 @@ int16_t criticalErrorBox(int code) {
     uint16_t key = waitKey();
     closeBox();
     if (key != ui::KeyEscape) return 0;
-    HardwareAbortFlag = 1;
+    screen.setHardwareAbort(1);
     return -1;
 }
-
-void holdDriveMotor() { motorFlag = 1; }
-void releaseDriveMotor() { motorFlag = 0; }
-bool driveMotorHeld() { return motorFlag != 0; }
 
 }  // namespace shell

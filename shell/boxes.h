@@ -1,10 +1,11 @@
-// boxes.h - the message boxes every operation of tarnwick uses, the beep, the key wait
-// and the drive-motor flag. Boxes are modal and restore what they covered when they
-// close; a box never takes a key typed before it was shown.
+// boxes.h - the message boxes every operation of tarnwick uses, the beep and the key
+// wait. Boxes are modal and restore what they covered when they close; a box never
+// takes a key typed before it was shown.
 #pragma once
 
 #include <cstdint>
 
+#include "catalog/screenservices.h"
 #include "platform/ui/window.h"
 
 namespace shell {
@@ -49,26 +50,17 @@ void beep();
 // Discards keys already typed, then waits for the next key: its BIOS code.
 uint16_t waitKey();
 
-// Set to 1 when the user answers a critical error with Escape; cleared by callers.
-extern int16_t HardwareAbortFlag;
-
 // The text shown for a DOS critical-error code (its low byte): "Disk Is Write
 // Protected" (0) ... "Invalid Disk Change" (15); "Unknown Device Error" above 15.
 const char* criticalErrorText(int code);
 
 // The critical-error box (red, 8 rows, "Hardware Error"): the text of the code and
 // "Press Any Key To Retry Or <ESCAPE> To Abort", a beep, a fresh key. 0 for any key
-// but Escape (retry); -1 for Escape (fail), which also sets HardwareAbortFlag to 1.
+// but Escape (retry); -1 for Escape (fail), which also sets the screen's hardware abort
+// flag to 1 (cleared by callers).
 // F1 does nothing while it waits: the box runs inside a failing file call, and the
 // manual viewer would start file work of its own there. The platform's critical-error
 // callback answers with it.
-int16_t criticalErrorBox(int code);
-
-// True while the motor-hold flag is set (holdDriveMotor without releaseDriveMotor).
-bool driveMotorHeld();
-
-// Ask the floppy motor to keep running / let it stop (flags only on this host).
-void holdDriveMotor();
-void releaseDriveMotor();
+int16_t criticalErrorBox(int code, catalog::ScreenServices& screen);
 
 }  // namespace shell

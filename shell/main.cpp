@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     std::string holder;
     const bool inUse = dos::takeRunLock(catalog::catalogFileName(catalog.setup, ".LCK").c_str(),
                                         dos::runLockHolderText("tarnwick"), &lock, &holder) == -2;
-    if (std::string problem; shell::startApplication(&problem) != 0) {
+    if (std::string problem; shell::startApplication(screen, &problem) != 0) {
         std::fprintf(stderr, "tarnwick: %s\n", problem.c_str());
         return 1;
     }
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     shell::drawMainScreen();
     shell::openManual(program.manual, "TARNWICK.DOC");
     shell::atProgramExit([&program] { shell::closeManual(program.manual); });
-    shell::recordStartLocation();
+    shell::recordStartLocation(program);
     uint8_t* first = shell::transferBuffer(0);
     uint8_t* second = shell::transferBuffer(1);
     // The safety copy is made of a catalog that loaded: a damaged file never replaces it.
@@ -72,14 +72,14 @@ int main(int argc, char** argv) {
     catalog::backupCatalogFile(catalog, screen, first, shell::TransferBufferSize);
     const std::string logName = catalog::catalogFileName(catalog.setup, ".LOG");
     const int32_t leftOut =
-        engine::relogAllDrives(catalog, screen, dos::childPath(shell::startDirectory(), logName));
+        engine::relogAllDrives(catalog, screen, dos::childPath(program.startDirectory, logName));
     shell::showMessage(engine::leftOutSummary(leftOut, logName).c_str(), "Press <F1> At Any Time To View On-Disk Manual");
     const shell::MenuOperations operations = shell::programOperations(program);
-    while (shell::runMenuBar(operations) != 0) {
+    while (shell::runMenuBar(operations, screen) != 0) {
     }
     // A catalog that could not be saved is never dropped in silence: given up, the
     // program ends with 1 and copies nothing to the master disk.
-    if (catalog::saveCatalogOrAsk(catalog, shell::startDrive(), shell::startDirectory(), screen, second,
+    if (catalog::saveCatalogOrAsk(catalog, program.startDrive, program.startDirectory, screen, second,
                                   shell::TransferBufferSize) != 0)
         shell::exitProgram(1);
     catalog::copyCatalogToMaster(catalog, screen, first, shell::TransferBufferSize);

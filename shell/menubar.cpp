@@ -32,14 +32,14 @@ enum Frame : unsigned {
     HideCursor = 8,  // hide the cursor after (forms)
 };
 
-std::function<void()> framed(const MenuOperations& operations, Op op, unsigned frame,
-                             const char* notice = nullptr, bool reopen = true) {
-    return [=, &operations] {
+std::function<void()> framed(const MenuOperations& operations, catalog::ScreenServices& screen, Op op,
+                             unsigned frame, const char* notice = nullptr, bool reopen = true) {
+    return [=, &operations, &screen] {
         if (frame & ClearWork) clearWorkArea();
         if (notice) noticeBox(notice);
-        if (frame & HoldMotor) holdDriveMotor();
+        if (frame & HoldMotor) screen.holdDriveMotor();
         perform(operations, op);
-        if (frame & HoldMotor) releaseDriveMotor();
+        if (frame & HoldMotor) screen.releaseDriveMotor();
         if (notice) closeBox();
         if (frame & Banner) showProductBanner();
         if (frame & HideCursor) ui::setCursorShape(ui::CursorShape::Hidden);
@@ -58,19 +58,20 @@ ui::MenuItem item(const char* text, char letter, ui::ItemKind kind, const char* 
     return it;
 }
 
-// The items of one menu tree, all bound to the same operations.
+// The items of one menu tree, all bound to the same operations and screen services.
 struct ItemMaker {
     const MenuOperations& operations;
+    catalog::ScreenServices& screen;
 
     ui::MenuItem close(const char* text, char letter, const char* description, Op op,
                        unsigned frame, const char* notice = nullptr) const {
         return item(text, letter, ui::ItemKind::Close, description,
-                    framed(operations, op, frame, notice));
+                    framed(operations, screen, op, frame, notice));
     }
 
     ui::MenuItem stay(const char* text, char letter, const char* description, Op op) const {
         return item(text, letter, ui::ItemKind::Stay, description,
-                    framed(operations, op, None, nullptr, false));
+                    framed(operations, screen, op, None, nullptr, false));
     }
 };
 
@@ -95,9 +96,9 @@ void showToggles(ui::BarMenu& m) {
     ui::setItemText(m, SetupEntry, SoundItem, soundOn() ? "Sound On" : "Sound Off");
 }
 
-void build(ui::BarMenu& m, const MenuOperations& operations) {
+void build(ui::BarMenu& m, const MenuOperations& operations, catalog::ScreenServices& screen) {
     using M = MenuOperations;
-    const ItemMaker make{operations};
+    const ItemMaker make{operations, screen};
     m.row = 0;
     m.left = 22;
     m.right = 70;
@@ -187,10 +188,10 @@ void build(ui::BarMenu& m, const MenuOperations& operations) {
 
 }  // namespace
 
-int16_t runMenuBar(const MenuOperations& operations) {
+int16_t runMenuBar(const MenuOperations& operations, catalog::ScreenServices& screen) {
     showProductBanner();
     ui::BarMenu menu;
-    build(menu, operations);
+    build(menu, operations, screen);
     return ui::runBarMenu(menu) == 0 ? 0 : 1;
 }
 

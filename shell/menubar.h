@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "catalog/screenservices.h"
+
 namespace shell {
 
 // The operations behind the menu items. The menu adds the frame around each (work
@@ -28,7 +30,7 @@ struct MenuOperations {
 
 // Shows the product banner, builds the menu tree on the operations and runs it: 0 when
 // the user chose Exit, nonzero after Escape on the bar. Each call starts with fresh
-// highlights.
-int16_t runMenuBar(const MenuOperations& operations);
+// highlights. The screen services hold the drive motor around the runs that need it.
+int16_t runMenuBar(const MenuOperations& operations, catalog::ScreenServices& screen);
 
 }  // namespace shell

@@ -18,9 +18,9 @@
 namespace shell {
 
 engine::Workspace programWorkspace(Program& program) {
-    return engine::Workspace{program.catalog,   program.blockIo,  transferBuffer(0),
+    return engine::Workspace{program.catalog,   program.blockIo,    transferBuffer(0),
                              transferBuffer(1), TransferBufferSize, program.screen,
-                             startDrive(),      startDirectory()};
+                             program.startDrive, program.startDirectory};
 }
 
 MenuOperations programOperations(Program& program) {
@@ -41,9 +41,10 @@ MenuOperations programOperations(Program& program) {
     ops.restoreDirectory = run(engine::restoreDirectory);
     ops.answerQueries = [&cat, &screen] { engine::answerQueries(cat, screen); };
     ops.createQueries = [&cat, &screen] { engine::createQueries(cat, screen); };
-    ops.relogDrives = [&cat, &screen] {
+    ops.relogDrives = [&program, &cat, &screen] {
         const std::string logName = catalog::catalogFileName(cat.setup, ".LOG");
-        const int32_t leftOut = engine::relogAllDrives(cat, screen, dos::childPath(startDirectory(), logName));
+        const int32_t leftOut =
+            engine::relogAllDrives(cat, screen, dos::childPath(program.startDirectory, logName));
         if (leftOut > 0) screen.showMessage(engine::leftOutSummary(leftOut, logName).c_str(), "");
     };
     ops.diskUsage = [&cat] { showDiskUsage(cat); };

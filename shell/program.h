@@ -1,7 +1,9 @@
 // program.h - the objects of one run of tarnwick, created by the main routine and lent
 // to every operation: the Catalog (SetupRecord, DiskTable, DirectoryTable, FileTable),
-// the block-file object and the screen services.
+// the block-file object, the screen services and the start location.
 #pragma once
+
+#include <string>
 
 #include "catalog/catalog.h"
 #include "media/blockfile.h"
@@ -24,6 +26,12 @@ struct Program {
     media::BlockFileIo blockIo;
     ProgramScreen screen{catalog};
     Manual manual;                    // the manual viewer's file and place
+    int startDrive = 0;               // the drive current at start (0 = A:) and its
+    std::string startDirectory;       // directory then: where the catalog file is saved
 };
+
+// Records the drive current now and its current directory ("C:\\...") as the
+// program's start location; an unreadable directory is left empty.
+void recordStartLocation(Program& program);
 
 }  // namespace shell

@@ -102,8 +102,9 @@ int16_t ProgramScreen::answerQuery(catalog::QueryKind kind, const std::string& p
 void ProgramScreen::queriesDone() { queries_.close(); }
 
 bool ProgramScreen::escapePressed() { return ui::pollKey() == ui::KeyEscape; }
-void ProgramScreen::holdDriveMotor() { shell::holdDriveMotor(); }
-void ProgramScreen::releaseDriveMotor() { shell::releaseDriveMotor(); }
+void ProgramScreen::holdDriveMotor() { motorHeld_ = true; }
+void ProgramScreen::releaseDriveMotor() { motorHeld_ = false; }
+bool ProgramScreen::driveMotorHeld() const { return motorHeld_; }
 
 void ProgramScreen::allowDiskChange(bool allowed) {
     if (allowed)
@@ -112,8 +113,8 @@ void ProgramScreen::allowDiskChange(bool allowed) {
         ui::setHotKey(ui::KeyF2, nullptr);
 }
 
-int16_t ProgramScreen::hardwareAbort() { return HardwareAbortFlag; }
-void ProgramScreen::setHardwareAbort(int16_t value) { HardwareAbortFlag = value; }
+int16_t ProgramScreen::hardwareAbort() { return hardwareAbort_; }
+void ProgramScreen::setHardwareAbort(int16_t value) { hardwareAbort_ = value; }
 void ProgramScreen::endWithException(const char* message) { shell::exceptionBox(message); }
 void ProgramScreen::endProgram(int code) { shell::exitProgram(code); }
 

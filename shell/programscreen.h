@@ -47,6 +47,9 @@ public:
     void allowDiskChange(bool allowed) override;
     int16_t hardwareAbort() override;
     void setHardwareAbort(int16_t value) override;
+    // True while the motor is held (holdDriveMotor without releaseDriveMotor; a flag
+    // only on this host).
+    bool driveMotorHeld() const;
 
 protected:
     void endWithException(const char* message) override;
@@ -55,6 +58,8 @@ protected:
 private:
     catalog::Catalog& catalog_;
     QueryWindow queries_;
+    int16_t hardwareAbort_ = 0;  // 1 once a critical error was answered with Escape
+    bool motorHeld_ = false;
 };
 
 }  // namespace shell

@@ -170,13 +170,9 @@ FileTable rowsOf(std::initializer_list<std::tuple<const char*, int16_t, uint16_t
     FileTable t;
     createFileTable(t, 10);
     for (const auto& [name, offset, state] : rows) {
-        const int16_t r = appendRow(t);
-        std::strcpy(t.name[r].data(), name);
-        t.blockOffsetK[r] = offset;
-        t.blockSizeK[r] = 1;
-        t.dirIndex[r] = 0;
-        t.diskIndex[r] = 0;
-        t.state[r] = state;
+        setRow(t, appendRow(t),
+               {.name = nameBuffer(name), .blockOffsetK = offset, .blockSizeK = 1, .diskIndex = 0,
+                .state = state});
     }
     for (uint16_t flag : {ToAdd, Query, ToRestore, BackedUp}) countFiles(t, flag);
     return t;

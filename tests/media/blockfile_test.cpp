@@ -16,8 +16,9 @@ constexpr uint16_t Date = (44 << 9) | (6 << 5) | 1;     // 2024-06-01
 class BlockFileTest : public MediaFixture {
 protected:
     int16_t write(const char* source, const char* block, int16_t compress, int32_t offset, int32_t length) {
-        return media::writeBlock(io, source, block, Time, Date, compress, offset, length, bufferA, bufferB,
-                                 sizeof bufferA);
+        const media::BlockToWrite what{.sourcePath = source, .blockPath = block, .fileTime = Time, .fileDate = Date,
+                                       .compress = compress != 0, .offset = offset, .length = length};
+        return media::writeBlock(io, what, bufferA, bufferB, sizeof bufferA);
     }
     int16_t restore(const char* target, const char* block) {
         return media::restoreBlock(io, target, block, bufferA, bufferB, sizeof bufferA);

@@ -113,26 +113,26 @@ TEST_F(Boxes, CriticalErrorBoxRetriesOrFails) {
         hint = ui::textAt(13, 16, 48);
     });
     term.script({ui::KeyF9, ui::KeyEscape});
-    EXPECT_EQ(shell::criticalErrorBox(9), -1);
-    EXPECT_EQ(shell::HardwareAbortFlag, 1);
+    EXPECT_EQ(shell::criticalErrorBox(9, screen), -1);
+    EXPECT_EQ(screen.hardwareAbort(), 1);
     EXPECT_NE(title.find("Hardware Error"), std::string::npos);
     EXPECT_NE(text.find("Printer Out Of Paper"), std::string::npos);
     EXPECT_NE(hint.find("Press Any Key To Retry Or <ESCAPE> To Abort"), std::string::npos);
-    shell::HardwareAbortFlag = 0;
+    screen.setHardwareAbort(0);
     term.script({ui::KeySpace});
-    EXPECT_EQ(shell::criticalErrorBox(2), 0);
-    EXPECT_EQ(shell::HardwareAbortFlag, 0);
+    EXPECT_EQ(shell::criticalErrorBox(2, screen), 0);
+    EXPECT_EQ(screen.hardwareAbort(), 0);
     EXPECT_STREQ(shell::criticalErrorText(0), "Disk Is Write Protected");
     EXPECT_STREQ(shell::criticalErrorText(0x010F), "Invalid Disk Change");
     EXPECT_STREQ(shell::criticalErrorText(16), "Unknown Device Error");
 }
 
 TEST_F(Boxes, MotorFlag) {
-    EXPECT_FALSE(shell::driveMotorHeld());
-    shell::holdDriveMotor();
-    EXPECT_TRUE(shell::driveMotorHeld());
-    shell::releaseDriveMotor();
-    EXPECT_FALSE(shell::driveMotorHeld());
+    EXPECT_FALSE(screen.driveMotorHeld());
+    screen.holdDriveMotor();
+    EXPECT_TRUE(screen.driveMotorHeld());
+    screen.releaseDriveMotor();
+    EXPECT_FALSE(screen.driveMotorHeld());
 }
 
 TEST_F(Boxes, ExceptionBoxEndsWithUsageAndCodeOne) {
@@ -151,7 +151,7 @@ TEST_F(Boxes, ADriveNotReadyAsksThroughTheCriticalErrorBox) {
                                   (top / "c").string(), &error),
               0)
         << error;
-    shell::installHandlers();
+    shell::installHandlers(screen);
     std::string text;
     probe([&] { text = ui::textAt(11, 16, 48); });
     // No disk in A: the box asks twice (a key retries), then Escape fails the call.
@@ -159,7 +159,7 @@ TEST_F(Boxes, ADriveNotReadyAsksThroughTheCriticalErrorBox) {
     dos::DiskFree free;
     EXPECT_EQ(dos::getDiskFree(0, &free), -1);
     EXPECT_NE(text.find("Drive Not Ready"), std::string::npos);
-    EXPECT_EQ(shell::HardwareAbortFlag, 1);
+    EXPECT_EQ(screen.hardwareAbort(), 1);
     EXPECT_EQ(term.bells(), 2);
     dos::setCriticalErrorHandler(nullptr);
     std::filesystem::remove_all(top);
@@ -177,7 +177,7 @@ TEST_F(Boxes, RunningOutOfMemoryEndsThroughTheExceptionBox) {
     term.script({ui::KeySpace});
     EXPECT_EXIT(
         {
-            shell::installHandlers();
+            shell::installHandlers(screen);
             size_t huge = size_t{1} << 62;
             volatile char* p = new char[huge];
             p[0] = 1;

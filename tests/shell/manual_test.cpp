@@ -184,7 +184,7 @@ TEST_F(ManualTest, F1InBoxesFormsAndMenus) {
     term.script({ui::KeyF1, ui::KeyF9, ui::KeyEscape, ui::KeyEnter});
     EXPECT_EQ(shell::promptBox("Insert Disk 1", 0), 0);
     term.script({ui::KeyEnter, ui::KeyF1, ui::KeyF9, ui::KeyEscape, ui::KeyEscape, ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(ops), 0);
+    EXPECT_NE(shell::runMenuBar(ops, screen), 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"The Manual", "The Manual", "The Manual"}));
 }
 
@@ -194,7 +194,7 @@ TEST_F(ManualTest, F1DoesNothingWhileTheCriticalErrorBoxWaits) {
     probe([&] { windows = ui::windowCount(); });
     // F1 neither opens the viewer nor answers the box; Escape does.
     term.script({ui::KeyF1, ui::KeyF9, ui::KeyEscape});
-    EXPECT_EQ(shell::criticalErrorBox(2), -1);
+    EXPECT_EQ(shell::criticalErrorBox(2, screen), -1);
     EXPECT_EQ(windows, 1);  // the box alone
     // Afterwards F1 opens the viewer again.
     std::string shown;

@@ -17,7 +17,7 @@ TEST_F(MenuBar, BarEntriesAndEscapeStartsOver) {
         letter = ui::cellAt(0, 31).attr;
     });
     term.script({ui::KeyF9, ui::KeyRight, ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(ops), 0);
+    EXPECT_NE(shell::runMenuBar(ops, screen), 0);
     EXPECT_EQ(bar, " Backup  Setup  Utilities  Reports  DOS          ");
     EXPECT_EQ(lit, 0x03);
     EXPECT_EQ(letter, 0x34);
@@ -25,14 +25,14 @@ TEST_F(MenuBar, BarEntriesAndEscapeStartsOver) {
     std::string firstItem;
     probe([&] { firstItem = ui::textAt(2, 24, 12); });
     term.script({ui::KeyEnter, ui::KeyF9, ui::KeyEscape, ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(ops), 0);
+    EXPECT_NE(shell::runMenuBar(ops, screen), 0);
     EXPECT_EQ(firstItem, "Start Backup");
     EXPECT_EQ(ui::textAt(15, 34, 12), "Version 1.01");
 }
 
 TEST_F(MenuBar, AltXEndsAndAltUDoesNothingButAltQOpensUtilities) {
     term.script({ui::altKey('X')});
-    EXPECT_EQ(shell::runMenuBar(ops), 0);
+    EXPECT_EQ(shell::runMenuBar(ops, screen), 0);
     std::string corner, description;
     int windows = 0;
     probe([&] {
@@ -42,7 +42,7 @@ TEST_F(MenuBar, AltXEndsAndAltUDoesNothingButAltQOpensUtilities) {
     });
     term.script({ui::altKey('U'), ui::KeyF9, ui::altKey('Q'), ui::KeyF9, ui::KeyEscape,
                  ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(ops), 0);
+    EXPECT_NE(shell::runMenuBar(ops, screen), 0);
     EXPECT_EQ(windows, 2);  // bar and the Utilities pull-down
     EXPECT_EQ(corner, "\xDA" + std::string(16, '\xC4') + "\xBF");
     EXPECT_NE(description.find("Re-Log Hard Disk Drive(s)"), std::string::npos);
@@ -64,7 +64,7 @@ TEST_F(MenuBar, PullDownPlaces) {
         term.reset();
         for (int r = 0; r < i; ++r) term.script({ui::KeyRight});
         term.script({ui::KeyDown, ui::KeyF9, ui::KeyEscape, ui::KeyEscape});
-        EXPECT_NE(shell::runMenuBar(ops), 0);
+        EXPECT_NE(shell::runMenuBar(ops, screen), 0);
         EXPECT_TRUE(ok) << i;
     }
 }
@@ -73,16 +73,16 @@ int16_t ranWithMotor = -1;
 
 TEST_F(MenuBar, CloseItemRunsInItsFrameAndReopensOnTheItem) {
     ranWithMotor = -1;
-    ops.startBackup = [] {
-        ranWithMotor = shell::driveMotorHeld() ? 1 : 0;
+    ops.startBackup = [this] {
+        ranWithMotor = screen.driveMotorHeld() ? 1 : 0;
         shell::showCentredLine(12, 0x1F, "Working");
     };
     bool reopened = false;
     probe([&] { reopened = ui::cellAt(2, 23).attr == 0x03 && ui::windowCount() == 2; });
     term.script({ui::KeyEnter, ui::KeyEnter, ui::KeyF9, ui::KeyEscape, ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(ops), 0);
+    EXPECT_NE(shell::runMenuBar(ops, screen), 0);
     EXPECT_EQ(ranWithMotor, 1);
-    EXPECT_FALSE(shell::driveMotorHeld());
+    EXPECT_FALSE(screen.driveMotorHeld());
     EXPECT_TRUE(reopened);
     EXPECT_EQ(ui::textAt(12, 37, 7).find("Working"), std::string::npos);  // banner back
 }
@@ -93,7 +93,7 @@ TEST_F(MenuBar, ItemsNotInTheProgramYetSayNotAvailable) {
     // "Answer Queries" (Q from the bar opens nothing: letters of the bar are B S U R D).
     term.script({ui::KeyEnter, ui::charKey('q'), ui::KeyF9, ui::KeySpace, ui::KeyEscape,
                  ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(ops), 0);
+    EXPECT_NE(shell::runMenuBar(ops, screen), 0);
     EXPECT_NE(error.find("Not Available Yet"), std::string::npos);
     EXPECT_EQ(term.bells(), 1);
 }
@@ -104,7 +104,7 @@ TEST_F(MenuBar, LetterQChoosesTheNextQueryItem) {
     ops.restoreQueries = [&] { ++restored; };
     // Start on "Start Backup": q -> "Answer Queries"; it reopens there: q -> "Restore Queries".
     term.script({ui::KeyEnter, ui::charKey('q'), ui::charKey('Q'), ui::KeyEscape, ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(ops), 0);
+    EXPECT_NE(shell::runMenuBar(ops, screen), 0);
     EXPECT_EQ(answered, 1);
     EXPECT_EQ(restored, 1);
 }
@@ -114,7 +114,7 @@ TEST_F(MenuBar, TogglesKeepTheirWidth) {
     probe([&] { shown.push_back(ui::textAt(6, 32, 17) + "|" + ui::textAt(7, 32, 9)); });
     term.script({ui::altKey('S'), ui::KeyF9, ui::KeyUp, ui::KeyEnter, ui::KeyF9, ui::KeyUp,
                  ui::KeyEnter, ui::KeyF9, ui::KeyEnter, ui::KeyF9, ui::KeyEscape, ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(ops), 0);
+    EXPECT_NE(shell::runMenuBar(ops, screen), 0);
     ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[0], "Verify Flag Off  |Sound On ");
     EXPECT_EQ(shown[1], "Verify Flag Off  |Sound Off");
@@ -127,7 +127,7 @@ TEST_F(MenuBar, TogglesKeepTheirWidth) {
     shown.clear();
     term.script({ui::altKey('S'), ui::KeyUp, ui::KeyEnter, ui::KeyF9, ui::KeyEscape,
                  ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(ops), 0);
+    EXPECT_NE(shell::runMenuBar(ops, screen), 0);
     EXPECT_EQ(shown[0], "Verify Flag Off  |Sound On ");
     EXPECT_EQ(ui::cellAt(7, 40).ch, ' ');
 }
@@ -136,7 +136,7 @@ TEST_F(MenuBar, DosItemsShowTheirNoticeAndExitEnds) {
     std::string notice;
     ops.inspectDisk = [&] { notice = ui::textAt(12, 26, 28); };
     term.script({ui::altKey('D'), ui::KeyEnter, ui::KeyDown, ui::KeyDown, ui::KeyEnter});
-    EXPECT_EQ(shell::runMenuBar(ops), 0);
+    EXPECT_EQ(shell::runMenuBar(ops, screen), 0);
     EXPECT_EQ(notice, "Please Wait: Inspecting Disk");
     EXPECT_EQ(ui::windowCount(), 0);
 }

@@ -1,6 +1,7 @@
 // The windows of the runs' questions and of the disk menu items: the target directory
 // (refusals and the accepted path), the query window (its answers, the last answer
-// highlighted first, Escape), the disk usage window, Inspect Disk's drive letter.
+// highlighted first, Escape), the disk usage window, Inspect Disk's drive letter, the
+// blank-disk question.
 #include "shell/runwindows.h"
 
 #include <fstream>
@@ -119,6 +120,17 @@ TEST_F(RunWindows, InspectTakesALetterAndShowsThatDrive) {
     term.script({ui::KeyEnter, ui::KeyEnter});
     shell::inspectDisk(cat);
     EXPECT_EQ(errors.size(), 2u);
+    EXPECT_EQ(ui::windowCount(), 0);
+}
+
+// The blank-disk question of a backup run is a prompt box naming the disk, beeping first.
+TEST_F(RunWindows, TheBlankDiskQuestionNamesTheDiskAndBeepsFirst) {
+    bool asked = false;
+    probe([&] { asked = ui::rowText(12).find("Please Insert Blank Disk (No 1) And Press <ENTER>") != std::string::npos; });
+    term.script({ui::KeyF9, ui::KeyEnter});
+    EXPECT_EQ(screen.askForBlankDisk(0), 0);
+    EXPECT_TRUE(asked);
+    EXPECT_GE(term.bells(), 1);
     EXPECT_EQ(ui::windowCount(), 0);
 }
 

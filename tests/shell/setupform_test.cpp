@@ -261,7 +261,7 @@ TEST_F(SetupForm, GeneralSetupFromTheMenu) {
     // pull-down on the item.
     term.script({ui::altKey('S'), ui::charKey('e'), ui::KeyDown, ui::KeyDown, ui::KeyDown,
                  ui::charKey('y'), ui::KeyCtrlEnter, ui::KeyF9, ui::KeyEscape, ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(ops), 0);
+    EXPECT_NE(shell::runMenuBar(ops, screen), 0);
     EXPECT_EQ(setup.backupHiddenFiles, 1);
     EXPECT_NE(description.find("Configure General Setup Parameters"), std::string::npos);
     EXPECT_TRUE(cursorHidden);

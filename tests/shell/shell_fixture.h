@@ -25,7 +25,6 @@ protected:
         ui::resetKeys();
         ui::setFormBeep(shell::beep);
         shell::resetSettings();
-        shell::HardwareAbortFlag = 0;
         shell::drawMainScreen();
     }
     void TearDown() override {

@@ -39,7 +39,7 @@ TEST_F(SpecMenu, GlobalFileSpecsEditsTheGlobalList) {
     term.script({ui::altKey('S'), ui::KeyEnter, ui::KeyF9});
     term.scriptText("*.OBJ-");
     term.script({ui::KeyEnter, ui::KeyEscape, ui::KeyF9, ui::KeyEscape, ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(ops), 0);
+    EXPECT_NE(shell::runMenuBar(ops, screen), 0);
     EXPECT_NE(top.find("Configure Master File Specifications"), std::string::npos);
     EXPECT_EQ(entries.substr(0, 22), " *.*           *.BAK- ");
     EXPECT_TRUE(reopenedOnItem);
@@ -64,7 +64,7 @@ TEST_F(SpecMenu, CompFileSpecsEditsTheCompressionList) {
     term.script({ui::altKey('S'), ui::charKey('c'), ui::KeyF9});
     term.scriptText("*.DOC");
     term.script({ui::KeyEnter, ui::KeyEscape, ui::KeyF9, ui::KeyEscape, ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(ops), 0);
+    EXPECT_NE(shell::runMenuBar(ops, screen), 0);
     EXPECT_NE(top.find("Configure Compression File Specifications"), std::string::npos);
     EXPECT_TRUE(reopened);
     const catalog::FileSpecList& comp = program.catalog.setup.compressionSpecs;
@@ -94,7 +94,7 @@ TEST_F(SpecMenu, LocalFileSpecsPicksADirectoryThenEditsItsList) {
     term.scriptText("*.TMP-");
     term.script({ui::KeyEnter, ui::KeyEscape, ui::KeyF9, ui::KeyEscape, ui::KeyF9,
                  ui::KeyEscape, ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(ops), 0);
+    EXPECT_NE(shell::runMenuBar(ops, screen), 0);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], "\xDASelect Directory\xBF");
     EXPECT_NE(seen[1].find("Directory: C:\\UTIL"), std::string::npos);
@@ -112,7 +112,7 @@ TEST_F(SpecMenu, LocalFileSpecsWithoutDirectoriesSaysSo) {
     probe([&] { error = ui::textAt(12, 16, 48); });
     term.script({ui::altKey('S'), ui::KeyDown, ui::KeyEnter, ui::KeyF9, ui::KeySpace,
                  ui::KeyEscape, ui::KeyEscape});
-    EXPECT_NE(shell::runMenuBar(ops), 0);
+    EXPECT_NE(shell::runMenuBar(ops, screen), 0);
     EXPECT_NE(error.find("No Directories To Select"), std::string::npos);
     EXPECT_EQ(term.bells(), 1);
 }

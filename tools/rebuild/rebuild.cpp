@@ -2,7 +2,6 @@
 #include "tools/rebuild/rebuild.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -257,17 +256,17 @@ int16_t buildCatalog(const std::vector<DiskRead>& disks, int drive, const std::s
         const int16_t dir = catalog::addDirectory(cat.dirs, directoryOf(path));
         const std::string name = nameOf(path);
         for (const FoundBlock* block : versions[path]) {
-            const int16_t row = catalog::appendRow(table);
-            std::snprintf(table.name[row].data(), catalog::NameBufferSize, "%s", name.c_str());
-            table.blockOffsetK[row] = static_cast<int16_t>(block->blockOffset / 1024);
-            table.blockSizeK[row] = blockSizeK(block->blockOffset, block->blockLength);
-            table.dirIndex[row] = dir;
-            table.blockSerial[row] = block->serial;
-            table.diskIndex[row] = block->disk;
-            table.diskSubdir[row] = static_cast<int8_t>(block->subdir);
-            table.state[row] = catalog::BackedUp | catalog::Compressible;
-            table.fileTime[row] = block->fileTime;
-            table.fileDate[row] = block->fileDate;
+            catalog::setRow(table, catalog::appendRow(table),
+                            {.name = catalog::nameBuffer(name.c_str()),
+                             .blockOffsetK = static_cast<int16_t>(block->blockOffset / 1024),
+                             .blockSizeK = blockSizeK(block->blockOffset, block->blockLength),
+                             .dirIndex = dir,
+                             .blockSerial = block->serial,
+                             .diskIndex = block->disk,
+                             .diskSubdir = static_cast<int8_t>(block->subdir),
+                             .state = catalog::BackedUp | catalog::Compressible,
+                             .fileTime = block->fileTime,
+                             .fileDate = block->fileDate});
         }
     }
     catalog::invalidateCounters(table);

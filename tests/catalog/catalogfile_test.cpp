@@ -1,6 +1,8 @@
 // The catalog file on the disk: a missing file, save then load, a save that cannot be
 // finished (full disk, or the program ending in the middle) leaving the old catalog
 // whole, the .BAK copy, and the copy to the master disk.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,22 +10,25 @@
 
 #include "catalog/catalogcodec.h"
 #include "catalog/catalogfile.h"
+#include "catalog/dirtable.h"
+#include "catalog/filetable.h"
 #include "platform/dos.h"
 #include "platform/shelf.h"
-#include "shell_fixture.h"
+#include "tests/support/recording_screen.h"
 #include "tests/temp_drives.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::Box;
+using Texts = std::vector<std::string>;
 
 constexpr int DriveA = 0;
 constexpr int DriveC = 2;
 
-class CatalogFileTest : public ShellTest {
+class CatalogFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
         std::string disk;
         ASSERT_EQ(dos::shelfNew(DriveA, 360, &disk), 0);
     }
@@ -49,6 +54,7 @@ protected:
 
     test_support::TempDrives drives;
     fs::path root = drives.root;
+    test_support::RecordingScreen screen;
     uint8_t buffer[16384];
 };
 
@@ -133,7 +139,6 @@ TEST_F(CatalogFileTest, ACatalogItsRecordDoesNotVouchForIsRefusedAndTheSafetyCop
         if (c.hstBit != none) hst[c.hstBit / 8] ^= static_cast<uint8_t>(1u << (c.hstBit % 8));
         put("TARNWICK.DAT", dat);
         put("TARNWICK.HST", hst);
-        term.script({ui::KeySpace});
         EXPECT_EXIT(
             {
                 catalog::Catalog cat;
@@ -141,7 +146,7 @@ TEST_F(CatalogFileTest, ACatalogItsRecordDoesNotVouchForIsRefusedAndTheSafetyCop
                 catalog::backupCatalogFile(cat, screen, buffer, sizeof buffer);
                 std::_Exit(7);
             },
-            ::testing::ExitedWithCode(0), "");
+            ::testing::ExitedWithCode(0), "EXIT: 0");
         // Refused, and told why; a copy made of it would not replace the good one.
         catalog::Catalog cat;
         catalog::backupCatalogFile(cat, screen, buffer, sizeof buffer);
@@ -317,14 +322,13 @@ TEST_F(CatalogFileTest, ACatalogFileThatCannotBeReadEndsTheProgramInsteadOfStart
     fill(saved, 10);
     ASSERT_EQ(save(saved, DriveA, "A:\\"), 0);
     ASSERT_EQ(dos::shelfEject(DriveA), 0);
-    term.script({ui::KeySpace});
     EXPECT_EXIT(
         {
             catalog::Catalog cat;
             catalog::loadCatalog(cat, 0, 0, screen, buffer, sizeof buffer);
             std::_Exit(7);  // went on with an empty catalog
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), "EXIT: 0");
     // Nothing was made of it: with the disk back the catalog loads as it was.
     ASSERT_EQ(dos::shelfInsert(DriveA, "DISK01"), 0);
     catalog::Catalog loaded;
@@ -336,17 +340,23 @@ TEST_F(CatalogFileTest, TheMasterCopyIsOfferedAndEscapeLeavesTheDiskUntouched) {
     catalog::Catalog cat;
     fill(cat, 5);
     ASSERT_EQ(save(cat, DriveC, "C:\\"), 0);
-    term.script({ui::KeyEscape});
+    screen.answer = [](Box, const std::string&) { return int16_t{-1}; };
     catalog::copyCatalogToMaster(cat, screen, buffer, sizeof buffer);
+    EXPECT_EQ(screen.texts(Box::Prompt), (Texts{"Please Insert Master Disk And Press <ENTER>"}));
+    EXPECT_EQ(screen.texts(Box::Warning), Texts{});
     EXPECT_FALSE(fs::exists(root / "shelf" / "DISK01" / "TARNWICK.DAT"));
     // A disk without an earlier copy gets the warning, then the copy.
-    term.script({ui::KeyEnter, ui::KeySpace});
+    screen.answer = nullptr;
+    screen.boxes.clear();
     catalog::copyCatalogToMaster(cat, screen, buffer, sizeof buffer);
+    EXPECT_EQ(screen.texts(Box::Warning), (Texts{"Make Sure You Have Inserted The Correct Disk"}));
     EXPECT_EQ(fileBytes(root / "shelf" / "DISK01" / "TARNWICK.DAT"), bytesOf(cat));
     // With the copy there, no warning: Enter alone copies again.
-    term.script({ui::KeyEnter});
+    screen.boxes.clear();
     catalog::copyCatalogToMaster(cat, screen, buffer, sizeof buffer);
-    EXPECT_EQ(ui::windowCount(), 0);
+    EXPECT_EQ(screen.texts(Box::Prompt), (Texts{"Please Insert Master Disk And Press <ENTER>"}));
+    EXPECT_EQ(screen.texts(Box::Warning), Texts{});
+    EXPECT_EQ(screen.texts(Box::Error), Texts{});
 }
 
 TEST_F(CatalogFileTest, AWriteProtectedMasterDiskShowsItsMessage) {
@@ -354,12 +364,13 @@ TEST_F(CatalogFileTest, AWriteProtectedMasterDiskShowsItsMessage) {
     fill(cat, 5);
     ASSERT_EQ(save(cat, DriveC, "C:\\"), 0);
     ASSERT_EQ(dos::shelfProtect(DriveA, "DISK01", true), 0);
-    // Enter at the prompt, any key for the warning, Escape in the critical-error box,
-    // any key for the error box.
-    term.script({ui::KeyEnter, ui::KeySpace, ui::KeyEscape, ui::KeySpace});
-    probe([] {});
+    // Enter at the prompt; the critical error of the write answered as Escape answers it.
+    dos::setCriticalErrorHandler([](int, int) { return dos::CriticalAnswer::Fail; });
     catalog::copyCatalogToMaster(cat, screen, buffer, sizeof buffer);
-    EXPECT_NE(ui::rowText(23).find("Please Check And Rectify The Problem"), std::string::npos);
+    ASSERT_FALSE(screen.messages.empty());
+    EXPECT_EQ(screen.messages.back(), "There Is Either No Room On The Master Disk Or It Is Write-Protected|"
+                                      "Please Check And Rectify The Problem");
+    EXPECT_EQ(screen.texts(Box::Error), (Texts{"Unable To Create Data File On Master Disk"}));
     EXPECT_FALSE(fs::exists(root / "shelf" / "DISK01" / "TARNWICK.DAT"));
 }
 
@@ -370,7 +381,6 @@ TEST_F(CatalogFileTest, AFailedMasterCopyLeavesThePreviousCopyWhole) {
     fill(small, 5);
     fill(big, 3000);
     ASSERT_EQ(save(small, DriveC, "C:\\"), 0);
-    term.script({ui::KeyEnter, ui::KeySpace});
     catalog::copyCatalogToMaster(small, screen, buffer, sizeof buffer);
     const fs::path disk = root / "shelf" / "DISK01";
     ASSERT_EQ(fileBytes(disk / "TARNWICK.DAT"), bytesOf(small));
@@ -378,10 +388,12 @@ TEST_F(CatalogFileTest, AFailedMasterCopyLeavesThePreviousCopyWhole) {
     const std::vector<uint8_t> masterRecord = fileBytes(disk / "TARNWICK.HST");
     std::ofstream(disk / "FILLER", std::ios::binary) << std::string(300 * 1024, 'x');
     ASSERT_EQ(save(big, DriveC, "C:\\"), 0);
-    term.script({ui::KeyEnter, ui::KeySpace});
-    probe([] {});
+    screen.boxes.clear();
     catalog::copyCatalogToMaster(big, screen, buffer, sizeof buffer);
-    EXPECT_NE(ui::rowText(22).find("The Copy Already On The Master Disk Was Left As It Was"), std::string::npos);
+    ASSERT_FALSE(screen.messages.empty());
+    EXPECT_EQ(screen.messages.back(), "The Copy Already On The Master Disk Was Left As It Was|"
+                                      "Check That There Is Enough Space On The Master Disk");
+    EXPECT_EQ(screen.texts(Box::Error), (Texts{"Error Copying Data File"}));
     EXPECT_EQ(fileBytes(disk / "TARNWICK.DAT"), bytesOf(small));
     EXPECT_EQ(fileBytes(disk / "TARNWICK.HST"), masterRecord);
     EXPECT_FALSE(fs::exists(disk / "TARNWICK.$$$"));
