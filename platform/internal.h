@@ -197,6 +197,10 @@ int listFolder(const std::string& hostDir, std::vector<FolderEntry>* entries);
 int lookupName(const std::string& hostDir, const std::string& dosName, std::string* hostName,
                const struct stat* folderInfo = nullptr, struct stat* entryInfo = nullptr);
 
+// The DOS name the entry of that host name in a host folder shows (bytes compared): 0
+// found, -1 no such entry, -2 the folder cannot be read (errno set).
+int shownName(const std::string& hostDir, const std::string& hostName, std::string* dosName);
+
 // Forgets every kept folder listing, or the one of a host folder (after the platform
 // removed or renamed an entry in it: two changes may fall within the folder's time
 // stamp resolution).

@@ -160,6 +160,18 @@ const FolderCache* cacheFolder(const std::string& hostDir, const struct stat* kn
     return scanFolder(*cache, hostDir, info) == 0 ? cache : nullptr;
 }
 
+// Where the entry of that host name is, or would be, in a listing sorted by host name.
+std::vector<FolderEntry>::const_iterator placeOf(const std::vector<FolderEntry>& entries,
+                                                 const std::string& hostName) {
+    return std::lower_bound(entries.begin(), entries.end(), hostName,
+                            [](const FolderEntry& entry, const std::string& name) { return entry.host < name; });
+}
+
+bool holds(const std::vector<FolderEntry>& entries, std::vector<FolderEntry>::const_iterator at,
+           const std::string& hostName) {
+    return at != entries.end() && at->host == hostName;
+}
+
 }  // namespace
 
 std::string upperText(const std::string& text) {
@@ -293,6 +305,15 @@ void forgetFolderCache() {
 
 void forgetFolderCache(const std::string& hostDir) {
     if (FolderCache* cache = keptListing(hostDir)) cache->valid = false;
+}
+
+int shownName(const std::string& hostDir, const std::string& hostName, std::string* dosName) {
+    const FolderCache* cache = cacheFolder(hostDir);
+    if (cache == nullptr) return -2;
+    auto at = placeOf(cache->entries, hostName);
+    if (!holds(cache->entries, at, hostName)) return -1;
+    *dosName = at->dos;
+    return 0;
 }
 
 void noteNewEntry(const std::string& hostDir, const std::string& name) {
