@@ -264,7 +264,19 @@ int removeDirectory(const char* path);
 // all-wild name does. The number deleted, or -1 when the directory cannot be searched.
 int deleteAllFiles();
 
-// ---- Host modes and exact times ------------------------------------------------------
+// ---- Host names, modes and exact times -----------------------------------------------
+
+// Gives the file or directory the DOS path names the host name hostName (bytes as they
+// are) in its host folder, by a rename that never replaces anything, and only when, so
+// named, it shows as the very DOS name the path names and every other entry of the
+// folder keeps the DOS name it shows now. 0 renamed, or already so named. -1, nothing
+// changed: ErrFileExists when an entry of that host name is there or the rename would
+// change a DOS name (its own or another entry's); ErrAccessDenied for a host name that is
+// empty, "." or "..", or holds '/' or NUL, for the root, a link or special entry, and for
+// a directory that is or holds another drive's folder; ErrFileNotFound, ErrNotReady,
+// ErrWriteProtect as usual. Virtual floppies too: their folders hold host names already
+// (an imported image's long names), a rename takes no room, an image stores the DOS name.
+int giveHostName(const char* dosPath, const std::string& hostName);
 
 // Sets the host permission bits (mode & 07777) of the file or directory the DOS path
 // names, never through a link. 0, or -1: ErrAccessDenied for the root, a link or special

@@ -201,6 +201,16 @@ int lookupName(const std::string& hostDir, const std::string& dosName, std::stri
 // found, -1 no such entry, -2 the folder cannot be read (errno set).
 int shownName(const std::string& hostDir, const std::string& hostName, std::string* dosName);
 
+// Whether renaming the entry `from` of a host folder to `to` would show `to` under the
+// very DOS name `from` shows now and leave every other entry's DOS name as it is, just
+// as the folder would then be listed afresh, collisions included: 0 yes; -1 no, or `from`
+// is missing or an entry `to` is there; -2 the folder cannot be read (errno set).
+int renameKeepsNames(const std::string& hostDir, const std::string& from, const std::string& to);
+
+// Records that the platform renamed the entry `from` of a host folder to `to`, a rename
+// renameKeepsNames allowed (so every DOS name stays).
+void noteRenamedEntry(const std::string& hostDir, const std::string& from, const std::string& to);
+
 // Forgets every kept folder listing, or the one of a host folder (after the platform
 // removed or renamed an entry in it: two changes may fall within the folder's time
 // stamp resolution).
