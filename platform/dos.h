@@ -264,7 +264,7 @@ int removeDirectory(const char* path);
 // all-wild name does. The number deleted, or -1 when the directory cannot be searched.
 int deleteAllFiles();
 
-// ---- Host names, modes and exact times -----------------------------------------------
+// ---- Host names, modes, exact times and links ----------------------------------------
 
 // Gives the file or directory the DOS path names the host name hostName (bytes as they
 // are) in its host folder, by a rename that never replaces anything, and only when, so
@@ -288,6 +288,19 @@ int setHostMode(const char* dosPath, uint32_t mode);
 // points to); the access time stays. 0, or -1: ErrAccessDenied for the root or
 // nanoseconds out of range; ErrFileNotFound and the usual codes.
 int setHostTime(const char* dosPath, int64_t seconds, int32_t nanoseconds);
+
+// Makes in the DOS directory a symbolic link of host name hostName holding target (any
+// text, kept as it is, never followed or checked), only where nothing of that name is.
+// A new host name may take another entry's DOS name, as any new host entry can. 0, or
+// -1: ErrFileExists when something of that name is there; ErrAccessDenied for a bad name
+// (as giveHostName), an empty target or one holding NUL, and on a virtual floppy (a DOS
+// disk holds no links); ErrPathNotFound for a missing directory; the usual codes.
+int makeLink(const char* dosDirectory, const std::string& hostName, const std::string& target);
+
+// The target text of the symbolic link the DOS path names (the link itself, found as
+// findFirst finds it, never followed). 0 and *target set, or -1: ErrFileNotFound when
+// nothing is there, ErrAccessDenied when it is no link; the usual codes.
+int readLinkTarget(const char* dosPath, std::string* target);
 
 // ---- Directory search ----------------------------------------------------------------
 

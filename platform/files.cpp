@@ -1,11 +1,12 @@
 // files.cpp - deleting and renaming files, making and removing directories, giving
-// entries their host names.
+// entries their host names, making and reading symbolic links.
 //
 // Every change goes through resolvePath (so it stays inside its drive), refuses
 // symbolic links and other system entries, checks that a virtual floppy can be
 // written and, for a new entry, that its directory has room, and afterwards tells the
 // floppy layer and the name cache that the drive changed. A host name is given only
-// where every DOS name of the folder stays as it is.
+// where every DOS name of the folder stays as it is; a link is made only where nothing
+// of its name is, and its text is kept as given, never followed.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -200,6 +201,56 @@ int giveHostName(const char* dosPath, const std::string& hostName) {
     if (folder) forgetFolderCache(where.hostPath);
     noteDriveChanged(drive);
     return finishChange(result, err);
+}
+
+int makeLink(const char* dosDirectory, const std::string& hostName, const std::string& target) {
+    if (!validHostName(hostName) || target.empty() || target.find('\0') != std::string::npos) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    Resolved where;
+    if (resolvePath(dosDirectory, false, &where) != 0) return -1;
+    if (!where.exists || !S_ISDIR(where.info.st_mode)) {
+        setLastError(ErrPathNotFound);
+        return -1;
+    }
+    const int drive = where.dos.drive;
+    if (isFloppyDrive(drive)) {
+        setLastError(ErrAccessDenied);  // a DOS disk holds no links
+        return -1;
+    }
+    const std::string link = joinHost(where.hostPath, hostName);
+    int result = retryCritical(drive, [&] { return symlink(target.c_str(), link.c_str()); });
+    int err = errno;
+    forgetFolderCache(where.hostPath);  // a new host name may take another entry's DOS name
+    noteDriveChanged(drive);
+    return finishChange(result, err);
+}
+
+int readLinkTarget(const char* dosPath, std::string* target) {
+    Resolved where;
+    if (resolvePath(dosPath, false, &where) != 0) return -1;
+    if (!where.exists || !S_ISLNK(where.info.st_mode)) {
+        setLastError(where.exists ? ErrAccessDenied : ErrFileNotFound);
+        return -1;
+    }
+    // The text's length as lstat gave it, read again larger while it fills the buffer.
+    std::string text(static_cast<size_t>(where.info.st_size) + 64, '\0');
+    for (;;) {
+        const ssize_t length = readlink(where.hostPath.c_str(), text.data(), text.size());
+        if (length < 0) {
+            setLastError(dosErrorOf(errno));
+            return -1;
+        }
+        if (static_cast<size_t>(length) < text.size()) {
+            text.resize(static_cast<size_t>(length));
+            break;
+        }
+        text.resize(text.size() * 2);
+    }
+    *target = text;
+    setLastError(0);
+    return 0;
 }
 
 int makeDirectory(const char* path) {
