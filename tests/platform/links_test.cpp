@@ -1,4 +1,4 @@
-// links_test.cpp - symbolic links made and read as text.
+// links_test.cpp - symbolic links made and read as text, and never written through.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +124,82 @@ TEST_F(LinkTest, NoLinksOnAFloppy) {
     EXPECT_EQ(dos::makeLink("A:\\", "link", "x"), -1);
     EXPECT_EQ(dos::lastError(), dos::ErrAccessDenied);
     EXPECT_TRUE(list("A:\\*.*", 0x37).empty());
+}
+
+// Everything a link points at, and the link itself, as the host has it.
+struct LinkWorld {
+    std::string linkText;
+    std::string content;
+    struct timespec modified = {};
+    mode_t mode = 0;
+};
+
+TEST_F(LinkTest, WritesNeverGoThroughALink) {
+    const std::string outside = top + "/outside/SECRET.TXT", inside = top + "/c/TARGET.TXT";
+    // Links planted where a file or folder is to be, pointing inside and outside the drive,
+    // and links in the path (out of the drive, and inside it).
+    const std::pair<std::string, std::string> planted[] = {
+        {"IN.TXT", "TARGET.TXT"}, {"out.txt", outside}, {"GONE.TXT", top + "/outside/NEW.TXT"},
+        {"INSUB.TXT", "SUB/INNER.TXT"}, {"INDIR", "SUB"}, {"OUTDIR", top + "/outside"},
+    };
+    for (const auto& [name, target] : planted) fs::create_symlink(target, top + "/c/" + name);
+    const std::string watched[] = {outside, inside, top + "/c/SUB/INNER.TXT"};
+    auto world = [&]() {
+        std::vector<LinkWorld> state;
+        for (const std::string& path : watched) {
+            struct stat info = {};
+            stat(path.c_str(), &info);
+            state.push_back({"", read(path.substr(top.size() + 1)), info.st_mtim, info.st_mode});
+        }
+        for (const auto& [name, target] : planted) {
+            struct stat info = {};
+            lstat((top + "/c/" + name).c_str(), &info);
+            state.push_back({fs::read_symlink(top + "/c/" + name), "", info.st_mtim, info.st_mode});
+        }
+        return state;
+    };
+    const std::vector<LinkWorld> before = world();
+
+    using Write = std::function<int(const char* path)>;
+    const std::pair<const char*, Write> writes[] = {
+        {"createHandle", [](const char* p) { dos::Handle h; return dos::createHandle(p, dos::AttrNormal, &h); }},
+        {"openHandle write", [](const char* p) { dos::Handle h; return dos::openHandle(p, dos::OpenWrite, &h); }},
+        {"openHandle read/write", [](const char* p) { dos::Handle h; return dos::openHandle(p, dos::OpenReadWrite, &h); }},
+        {"stream wb", [](const char* p) { dos::Stream s; return dos::streamOpen(&s, p, "wb"); }},
+        {"stream ab", [](const char* p) { dos::Stream s; return dos::streamOpen(&s, p, "ab"); }},
+        {"stream r+b", [](const char* p) { dos::Stream s; return dos::streamOpen(&s, p, "r+b"); }},
+        {"stream w+b", [](const char* p) { dos::Stream s; return dos::streamOpen(&s, p, "w+b"); }},
+        {"setFileStamp", [](const char* p) { return dos::setFileStamp(p, dos::packStamp(1999, 9, 9, 9, 9, 8)); }},
+        {"setAttributes", [](const char* p) { return dos::setAttributes(p, dos::AttrReadOnly); }},
+        {"removeFile", [](const char* p) { return dos::removeFile(p); }},
+        {"renameFile onto", [](const char* p) { return dos::renameFile("C:\\SUB\\INNER.TXT", p); }},
+        {"renameFile from", [](const char* p) { return dos::renameFile(p, "C:\\MOVED.TXT"); }},
+        {"renameFileNoReplace onto", [](const char* p) { return dos::renameFileNoReplace("C:\\SUB\\INNER.TXT", p); }},
+        {"makeDirectory", [](const char* p) { return dos::makeDirectory(p); }},
+        {"removeDirectory", [](const char* p) { return dos::removeDirectory(p); }},
+        {"setHostMode", [](const char* p) { return dos::setHostMode(p, 0777); }},
+        {"giveHostName", [](const char* p) { return dos::giveHostName(p, "renamed"); }},
+        {"makeLink in", [](const char* p) { return dos::makeLink(p, "made", "x"); }},
+    };
+    const char* paths[] = {"C:\\IN.TXT", "C:\\OUT.TXT", "C:\\GONE.TXT", "C:\\INSUB.TXT", "C:\\INDIR", "C:\\OUTDIR",
+                           "C:\\OUTDIR\\SECRET.TXT", "C:\\OUTDIR\\NEW.TXT", "C:\\INDIR\\INNER.TXT"};
+    for (const auto& [what, write] : writes) {
+        for (const char* path : paths) {
+            EXPECT_EQ(write(path), -1) << what << " " << path;
+            EXPECT_NE(dos::lastError(), 0) << what << " " << path;
+        }
+    }
+    const std::vector<LinkWorld> after = world();
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].linkText, before[i].linkText) << i;
+        EXPECT_EQ(after[i].content, before[i].content) << i;
+        EXPECT_EQ(after[i].mode, before[i].mode) << i;
+        EXPECT_EQ(after[i].modified.tv_sec, before[i].modified.tv_sec) << i;
+        EXPECT_EQ(after[i].modified.tv_nsec, before[i].modified.tv_nsec) << i;
+    }
+    for (const char* made : {"outside/NEW.TXT", "outside/made", "c/SUB/made", "c/MOVED.TXT", "c/renamed"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(top + "/" + made))) << made;
+    EXPECT_EQ(std::distance(fs::directory_iterator(top + "/outside"), fs::directory_iterator()), 1);
 }
 
 }  // namespace
