@@ -45,6 +45,28 @@ protected:
         return mapped(hosts)[host];
     }
 
+    // Names that compete: case variants of one 8.3 name, pairs of long names whose first
+    // mangled forms are the same, and 8.3 names (in both cases) that are mangled forms.
+    static std::vector<std::string> competingNames() {
+        std::vector<std::string> pool = {"readme.txt", "README.TXT", "ReadMe.txt", "Readme.TXT", "readme.txt.bak",
+                                         dos::mangledName("readme.txt", 0), dos::mangledName("readme.txt.bak", 0)};
+        std::map<std::string, std::vector<std::string>> byMangled;
+        for (int i = 0, pairs = 0; pairs < 4; ++i) {
+            const std::string name = "notes " + std::to_string(i) + ".txt";
+            std::vector<std::string>& group = byMangled[dos::mangledName(name, 0)];
+            group.push_back(name);
+            if (group.size() != 2) continue;
+            ++pairs;
+            std::string lower = dos::mangledName(name, 0);
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            pool.insert(pool.end(), {group[0], group[1], dos::mangledName(name, 0), lower,
+                                     dos::mangledName(group[0], 1), dos::mangledName(group[1], 1)});
+        }
+        std::sort(pool.begin(), pool.end());
+        pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
+        return pool;
+    }
+
     // Makes a file through the platform under a DOS name, holding its name.
     static void make(const std::string& path) {
         dos::Handle h;
@@ -143,22 +165,7 @@ TEST_F(HostNameTest, CompetingNamesComeOutTheSameInEitherOrder) {
 }
 
 TEST_F(HostNameTest, ARenameIsAllowedExactlyWhenEveryNameStays) {
-    // Names that compete: case variants of one 8.3 name, pairs of long names whose first
-    // mangled forms are the same, and 8.3 names (in both cases) that are mangled forms.
-    std::vector<std::string> pool = {"readme.txt", "README.TXT", "ReadMe.txt", "Readme.TXT", "readme.txt.bak",
-                                     dos::mangledName("readme.txt", 0), dos::mangledName("readme.txt.bak", 0)};
-    std::map<std::string, std::vector<std::string>> byMangled;
-    for (int i = 0, pairs = 0; pairs < 4; ++i) {
-        const std::string name = "notes " + std::to_string(i) + ".txt";
-        std::vector<std::string>& group = byMangled[dos::mangledName(name, 0)];
-        group.push_back(name);
-        if (group.size() != 2) continue;
-        ++pairs;
-        std::string lower = dos::mangledName(name, 0);
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        pool.insert(pool.end(), {group[0], group[1], dos::mangledName(name, 0), lower,
-                                 dos::mangledName(group[0], 1), dos::mangledName(group[1], 1)});
-    }
+    const std::vector<std::string> pool = competingNames();
     std::mt19937 random(20);
     auto pick = [&random](const std::vector<std::string>& from) {
         return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
@@ -209,6 +216,24 @@ TEST_F(HostNameTest, ARenameIsAllowedExactlyWhenEveryNameStays) {
     }
     EXPECT_GT(allowed, 50);
     EXPECT_GT(refused, 50);
+}
+
+TEST_F(HostNameTest, EntriesMadeUnderTheirDosNamesTakeTheirHostNamesInAnyOrder) {
+    const std::vector<std::string> pool = competingNames();
+    std::mt19937 random(21);
+    for (int trial = 0; trial < 30; ++trial) {
+        std::vector<std::string> hosts = pool;
+        std::shuffle(hosts.begin(), hosts.end(), random);
+        hosts.resize(10);
+        const std::map<std::string, std::string> wanted = mapped(hosts);
+        const std::string directory = "C:\\O" + std::to_string(trial);
+        ASSERT_EQ(dos::makeDirectory(directory.c_str()), 0);
+        for (const auto& [host, dosName] : wanted) make(dos::childPath(directory, dosName));
+        std::shuffle(hosts.begin(), hosts.end(), random);
+        for (const std::string& host : hosts)
+            ASSERT_EQ(dos::giveHostName(dos::childPath(directory, wanted.at(host)).c_str(), host), 0) << host;
+        EXPECT_EQ(shown(directory), wanted);
+    }
 }
 
 TEST_F(HostNameTest, NumberedNamesAreJudgedOverTheWholeFolder) {
