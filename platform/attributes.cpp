@@ -1,4 +1,5 @@
-// attributes.cpp - DOS attributes and time stamps of host entries.
+// attributes.cpp - DOS attributes and time stamps of host entries, and their host
+// permission bits and exact modification times.
 //
 // hidden: the host name begins with '.'; system: anything but a regular file or a
 // directory, and every symbolic link; read-only: the owner may not write; directory:
@@ -169,6 +170,69 @@ int setFileStamp(const char* path, DosStamp stamp) {
         return -1;
     }
     noteDriveChanged(where.dos.drive);
+    setLastError(0);
+    return 0;
+}
+
+namespace {
+
+// chmod that never follows a link: the host's no-follow form, or where the host has none
+// (no /proc for the C library to go through) the plain call on an entry just seen to be
+// no link. 0, or -1 with errno.
+int chmodNoFollow(const char* hostPath, mode_t mode) {
+    if (fchmodat(AT_FDCWD, hostPath, mode, AT_SYMLINK_NOFOLLOW) == 0) return 0;
+    struct stat info;
+    if (errno != ENOTSUP || lstat(hostPath, &info) != 0) return -1;
+    if (S_ISLNK(info.st_mode)) {
+        errno = EACCES;
+        return -1;
+    }
+    return fchmodat(AT_FDCWD, hostPath, mode, 0);
+}
+
+}  // namespace
+
+int setHostMode(const char* dosPath, uint32_t mode) {
+    Resolved where;
+    if (resolveExisting(dosPath, &where) != 0) return -1;
+    if (where.isRoot || (!S_ISREG(where.info.st_mode) && !S_ISDIR(where.info.st_mode))) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    const int drive = where.dos.drive;
+    if (checkDriveWritable(drive, where.root) != 0) return -1;
+    if (retryCritical(drive, [&] { return chmodNoFollow(where.hostPath.c_str(), mode & 07777); }) != 0) {
+        setLastError(dosErrorOf(errno));
+        return -1;
+    }
+    noteDriveChanged(drive);
+    setLastError(0);
+    return 0;
+}
+
+int setHostTime(const char* dosPath, int64_t seconds, int32_t nanoseconds) {
+    Resolved where;
+    if (resolveExisting(dosPath, &where) != 0) return -1;
+    if (where.isRoot || nanoseconds < 0 || nanoseconds > 999999999) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    const int drive = where.dos.drive;
+    if (checkDriveWritable(drive, where.root) != 0) return -1;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_nsec = nanoseconds;
+    if (retryCritical(drive, [&] {
+            return utimensat(AT_FDCWD, where.hostPath.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        }) != 0) {
+        setLastError(dosErrorOf(errno));
+        return -1;
+    }
+    // A folder's kept listing is known by its modification time: one set back may match it.
+    if (S_ISDIR(where.info.st_mode)) forgetFolderCache(where.hostPath);
+    noteDriveChanged(drive);
     setLastError(0);
     return 0;
 }

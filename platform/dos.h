@@ -264,6 +264,44 @@ int removeDirectory(const char* path);
 // all-wild name does. The number deleted, or -1 when the directory cannot be searched.
 int deleteAllFiles();
 
+// ---- Host names, modes, exact times and links ----------------------------------------
+
+// Gives the file or directory the DOS path names the host name hostName (bytes as they
+// are) in its host folder, by a rename that never replaces anything, and only when, so
+// named, it shows as the very DOS name the path names and every other entry of the
+// folder keeps the DOS name it shows now. 0 renamed, or already so named. -1, nothing
+// changed: ErrFileExists when an entry of that host name is there or the rename would
+// change a DOS name (its own or another entry's); ErrAccessDenied for a host name that is
+// empty, "." or "..", or holds '/' or NUL, for the root, a link or special entry, and for
+// a directory that is or holds another drive's folder; ErrFileNotFound, ErrNotReady,
+// ErrWriteProtect as usual. Virtual floppies too: their folders hold host names already
+// (an imported image's long names), a rename takes no room, an image stores the DOS name.
+int giveHostName(const char* dosPath, const std::string& hostName);
+
+// Sets the host permission bits (mode & 07777) of the file or directory the DOS path
+// names, never through a link. 0, or -1: ErrAccessDenied for the root, a link or special
+// entry, or when the host refuses (not the owner); ErrFileNotFound and the usual codes.
+int setHostMode(const char* dosPath, uint32_t mode);
+
+// Sets the exact host modification time (seconds since the epoch and 0-999999999
+// nanoseconds) of the entry the DOS path names, a link itself included (never what it
+// points to); the access time stays. 0, or -1: ErrAccessDenied for the root or
+// nanoseconds out of range; ErrFileNotFound and the usual codes.
+int setHostTime(const char* dosPath, int64_t seconds, int32_t nanoseconds);
+
+// Makes in the DOS directory a symbolic link of host name hostName holding target (any
+// text, kept as it is, never followed or checked), only where nothing of that name is.
+// A new host name may take another entry's DOS name, as any new host entry can. 0, or
+// -1: ErrFileExists when something of that name is there; ErrAccessDenied for a bad name
+// (as giveHostName), an empty target or one holding NUL, and on a virtual floppy (a DOS
+// disk holds no links); ErrPathNotFound for a missing directory; the usual codes.
+int makeLink(const char* dosDirectory, const std::string& hostName, const std::string& target);
+
+// The target text of the symbolic link the DOS path names (the link itself, found as
+// findFirst finds it, never followed). 0 and *target set, or -1: ErrFileNotFound when
+// nothing is there, ErrAccessDenied when it is no link; the usual codes.
+int readLinkTarget(const char* dosPath, std::string* target);
+
 // ---- Directory search ----------------------------------------------------------------
 
 struct SearchState;
@@ -274,6 +312,13 @@ struct FindData {
     uint8_t attributes = 0;  // DOS attribute bits
     DosStamp stamp;          // modification time and date
     uint32_t size = 0;       // bytes (0 for directories)
+    // What the host knows of the entry, from the same lstat ("." and ".." from their stat):
+    std::string hostName;         // its host name, bytes as they are ("." and ".." themselves)
+    uint32_t hostMode = 0;        // its permission bits (st_mode & 07777)
+    int64_t hostSeconds = 0;      // its exact modification time: seconds since the epoch,
+    int32_t hostNanoseconds = 0;  //   and nanoseconds
+    uint64_t hostSize = 0;        // a regular file's size in bytes, not capped (0 for the rest)
+    bool isLink = false;          // a symbolic link (listed only as a system entry)
     std::shared_ptr<SearchState> state;  // the search's entries, shared by copies; the platform's
     size_t next = 0;                     // the platform's: this copy's place in them
 };
@@ -288,6 +333,13 @@ int findFirst(const char* pattern, uint8_t attributeMask, FindData* data);
 
 // The next entry of the search: 0, or -1 when there is none left.
 int findNext(FindData* data);
+
+// The entry of the DOS directory ("C:\DOCS") whose host name is hostName, exactly (bytes
+// compared), as a search lists it: its DOS name, attributes, stamp, size and host facts
+// (the name is the one it shows, even where its full path is too long for a search to
+// list it). 0 and *data set (no search to go on with); -1 no entry of that host name
+// (ErrFileNotFound) or the directory is missing (ErrPathNotFound), drive not ready.
+int readHostEntry(const char* dosDirectory, const std::string& hostName, FindData* data);
 
 // True for the entries "." and ".." that a directory search lists below a root.
 inline bool isDotEntry(const char* name) {

@@ -1,15 +1,19 @@
-// files.cpp - deleting and renaming files, making and removing directories.
+// files.cpp - deleting and renaming files, making and removing directories, giving
+// entries their host names, making and reading symbolic links.
 //
 // Every change goes through resolvePath (so it stays inside its drive), refuses
 // symbolic links and other system entries, checks that a virtual floppy can be
 // written and, for a new entry, that its directory has room, and afterwards tells the
-// floppy layer and the name cache that the drive changed.
+// floppy layer and the name cache that the drive changed. A host name is given only
+// where every DOS name of the folder stays as it is; a link is made only where nothing
+// of its name is, and its text is kept as given, never followed.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,6 +58,26 @@ int hostRenameNoReplace(const char* from, const char* to) {
     unlink(to);
     errno = err;
     return -1;
+}
+
+// A name the host can give an entry of a folder: not empty, "." or "..", no '/' or NUL.
+bool validHostName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
+// Whether the host folder is, or holds, the folder of another mapped drive (a fixed
+// drive's root, a floppy drive's shelf): renamed, that drive would be lost.
+bool holdsOtherDrive(int drive, const std::string& hostFolder) {
+    for (int other = 0; other < 26; ++other) {
+        const DriveEntry* entry = driveEntry(other);
+        if (entry == nullptr || other == drive) continue;
+        char* real = realpath(entry->folder.c_str(), nullptr);
+        const std::string folder = real != nullptr ? real : entry->folder;
+        free(real);
+        if (folder == hostFolder || folder.rfind(hostFolder + "/", 0) == 0) return true;
+    }
+    return false;
 }
 
 // renameFile and renameFileNoReplace: with replace false an entry of the new name is
@@ -136,6 +160,98 @@ int removeFile(const char* path) {
 int renameFile(const char* from, const char* to) { return renameEntry(from, to, true); }
 
 int renameFileNoReplace(const char* from, const char* to) { return renameEntry(from, to, false); }
+
+int giveHostName(const char* dosPath, const std::string& hostName) {
+    if (!validHostName(hostName)) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    Resolved where;
+    if (resolvePath(dosPath, false, &where) != 0) return -1;
+    if (!where.exists) {
+        setLastError(ErrFileNotFound);
+        return -1;
+    }
+    const bool folder = S_ISDIR(where.info.st_mode);
+    if (where.isRoot || (!S_ISREG(where.info.st_mode) && !folder) ||
+        (folder && holdsOtherDrive(where.dos.drive, where.hostPath))) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    if (where.hostName == hostName) {
+        setLastError(0);
+        return 0;
+    }
+    const int drive = where.dos.drive;
+    if (checkDriveWritable(drive, where.root) != 0) return -1;
+    const int keeps = renameKeepsNames(where.hostDir, where.hostName, hostName);
+    if (keeps != 0) {
+        setLastError(keeps == -2 ? dosErrorOf(errno) : ErrFileExists);
+        return -1;
+    }
+    const std::string destination = joinHost(where.hostDir, hostName);
+    int result = retryCritical(drive, [&] {
+        return hostRenameNoReplace(where.hostPath.c_str(), destination.c_str());
+    });
+    int err = errno;
+    if (result == 0)
+        noteRenamedEntry(where.hostDir, where.hostName, hostName);
+    else
+        forgetFolderCache(where.hostDir);
+    if (folder) forgetFolderCache(where.hostPath);
+    noteDriveChanged(drive);
+    return finishChange(result, err);
+}
+
+int makeLink(const char* dosDirectory, const std::string& hostName, const std::string& target) {
+    if (!validHostName(hostName) || target.empty() || target.find('\0') != std::string::npos) {
+        setLastError(ErrAccessDenied);
+        return -1;
+    }
+    Resolved where;
+    if (resolvePath(dosDirectory, false, &where) != 0) return -1;
+    if (!where.exists || !S_ISDIR(where.info.st_mode)) {
+        setLastError(ErrPathNotFound);
+        return -1;
+    }
+    const int drive = where.dos.drive;
+    if (isFloppyDrive(drive)) {
+        setLastError(ErrAccessDenied);  // a DOS disk holds no links
+        return -1;
+    }
+    const std::string link = joinHost(where.hostPath, hostName);
+    int result = retryCritical(drive, [&] { return symlink(target.c_str(), link.c_str()); });
+    int err = errno;
+    forgetFolderCache(where.hostPath);  // a new host name may take another entry's DOS name
+    noteDriveChanged(drive);
+    return finishChange(result, err);
+}
+
+int readLinkTarget(const char* dosPath, std::string* target) {
+    Resolved where;
+    if (resolvePath(dosPath, false, &where) != 0) return -1;
+    if (!where.exists || !S_ISLNK(where.info.st_mode)) {
+        setLastError(where.exists ? ErrAccessDenied : ErrFileNotFound);
+        return -1;
+    }
+    // The text's length as lstat gave it, read again larger while it fills the buffer.
+    std::string text(static_cast<size_t>(where.info.st_size) + 64, '\0');
+    for (;;) {
+        const ssize_t length = readlink(where.hostPath.c_str(), text.data(), text.size());
+        if (length < 0) {
+            setLastError(dosErrorOf(errno));
+            return -1;
+        }
+        if (static_cast<size_t>(length) < text.size()) {
+            text.resize(static_cast<size_t>(length));
+            break;
+        }
+        text.resize(text.size() * 2);
+    }
+    *target = text;
+    setLastError(0);
+    return 0;
+}
 
 int makeDirectory(const char* path) {
     Resolved where;

@@ -3,11 +3,14 @@
 // A search lists the directory once (sorted by host name bytes; "." and ".." first in
 // a sub-directory; a pattern without wildcards looks its one name up instead), keeps
 // the entries whose DOS name matches the pattern, and hands
-// them out one at a time, reading each entry's attributes, size and stamp when it is
+// them out one at a time, reading each entry's attributes, size and stamp (and the
+// host's facts: name, mode, exact time, full size, from the same lstat) when it is
 // reached and skipping those the attribute mask does not ask for. The pattern is
 // matched as DOS matches a file control block: both names are spread to 11
 // characters (8 of stem, 3 of extension, blank-padded), '*' fills the rest of its
 // field with '?', and '?' matches any character, the padding included.
+//
+// readHostEntry finds one entry by its host name in the same listing.
 //
 // listLeftOut is the other side of a search of "*.*": what the same listing holds that
 // the search never hands out (or hands out but cannot be read), judged by the same rules.
@@ -66,6 +69,21 @@ void copyName(const std::string& name, FindData* data) {
     std::memcpy(data->name, name.data(), std::min(name.size(), sizeof data->name - 1));
 }
 
+// Fills the entry's DOS name, attributes, stamp, size and host facts (info: its lstat).
+void fillEntry(const std::string& dosName, uint8_t attributes, const std::string& hostName,
+               const struct stat& info, FindData* data) {
+    copyName(dosName, data);
+    data->attributes = attributes;
+    data->stamp = stampFromHostTime(info.st_mtim.tv_sec);
+    data->hostName = hostName;
+    data->hostMode = info.st_mode & 07777;
+    data->hostSeconds = info.st_mtim.tv_sec;
+    data->hostNanoseconds = static_cast<int32_t>(info.st_mtim.tv_nsec);
+    data->hostSize = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
+    data->isLink = S_ISLNK(info.st_mode);
+    data->size = data->hostSize > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(data->hostSize);
+}
+
 // The volume label as a DOS name ("MYDISKLA.BEL").
 std::string labelName(const std::string& label) {
     std::string padded = label.substr(0, 11);
@@ -106,11 +124,7 @@ int nextEntry(FindData* data) {
         if ((dots ? stat(host.c_str(), &info) : lstat(host.c_str(), &info)) != 0) continue;
         uint8_t attributes = dots ? AttrDirectory : attributesOf(entry.host, host, info);
         if (!maskAsksFor(state.mask, attributes)) continue;
-        copyName(entry.dos, data);
-        data->attributes = attributes;
-        data->stamp = stampFromHostTime(info.st_mtim.tv_sec);
-        uint64_t size = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
-        data->size = size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+        fillEntry(entry.dos, attributes, entry.host, info, data);
         setLastError(0);
         return 0;
     }
@@ -204,6 +218,27 @@ int findNext(FindData* data) {
         return -1;
     }
     return nextEntry(data);
+}
+
+int readHostEntry(const char* dosDirectory, const std::string& hostName, FindData* data) {
+    Resolved where;
+    if (resolvePath(dosDirectory, false, &where) != 0) return -1;
+    if (!where.exists || !S_ISDIR(where.info.st_mode)) {
+        setLastError(ErrPathNotFound);
+        return -1;
+    }
+    std::string dosName;
+    struct stat info;
+    const std::string host = joinHost(where.hostPath, hostName);
+    const int found = shownName(where.hostPath, hostName, &dosName);
+    if (found != 0 || lstat(host.c_str(), &info) != 0) {
+        setLastError(found == -2 ? ErrPathNotFound : ErrFileNotFound);
+        return -1;
+    }
+    *data = FindData();
+    fillEntry(dosName, attributesOf(hostName, host, info), hostName, info, data);
+    setLastError(0);
+    return 0;
 }
 
 namespace {

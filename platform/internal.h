@@ -197,6 +197,20 @@ int listFolder(const std::string& hostDir, std::vector<FolderEntry>* entries);
 int lookupName(const std::string& hostDir, const std::string& dosName, std::string* hostName,
                const struct stat* folderInfo = nullptr, struct stat* entryInfo = nullptr);
 
+// The DOS name the entry of that host name in a host folder shows (bytes compared): 0
+// found, -1 no such entry, -2 the folder cannot be read (errno set).
+int shownName(const std::string& hostDir, const std::string& hostName, std::string* dosName);
+
+// Whether renaming the entry `from` of a host folder to `to` would show `to` under the
+// very DOS name `from` shows now and leave every other entry's DOS name as it is, just
+// as the folder would then be listed afresh, collisions included: 0 yes; -1 no, or `from`
+// is missing or an entry `to` is there; -2 the folder cannot be read (errno set).
+int renameKeepsNames(const std::string& hostDir, const std::string& from, const std::string& to);
+
+// Records that the platform renamed the entry `from` of a host folder to `to`, a rename
+// renameKeepsNames allowed (so every DOS name stays).
+void noteRenamedEntry(const std::string& hostDir, const std::string& from, const std::string& to);
+
 // Forgets every kept folder listing, or the one of a host folder (after the platform
 // removed or renamed an entry in it: two changes may fall within the folder's time
 // stamp resolution).

@@ -12,7 +12,9 @@
 // letters sort before lower-case ones, a host name that is exactly the upper-case DOS
 // name always keeps it, which is the fast path of lookupName. The last few folders listed are kept (a backup goes
 // back and forth between a source folder and a disk's folders), each checked against
-// the folder's inode and modification time on every use.
+// the folder's inode and modification time on every use. A rename that must keep every
+// DOS name of its folder is judged from the kept listing: where the new name's turn
+// brings it, and whether a name that found that DOS name taken comes before it.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -37,6 +39,10 @@ struct FolderCache {
     struct timespec modified = {};
     std::vector<FolderEntry> entries;
     std::unordered_map<std::string, std::string> byDos;  // DOS name -> host name
+    // DOS name -> the host names that tried it before the name they show and found it
+    // taken: those a rename might hand it to.
+    std::unordered_map<std::string, std::vector<std::string>> refused;
+    bool numbered = false;  // some entry shows a numbered name
 };
 
 // Hashed forms a mangled name tries before it takes a numbered one, and the numbered
@@ -70,6 +76,43 @@ uint32_t nameHash(const std::string& name, unsigned salt) {
     return hash;
 }
 
+// A folder's mapping: the DOS name each of its host names shows.
+struct Mapping {
+    std::vector<std::string> dosNames;  // one per host name, empty for a name left without one
+    std::vector<std::pair<size_t, std::string>> refusals;  // host name (index), a DOS name it found taken
+    bool numbered = false;              // some name took a numbered name
+};
+
+// The mapping of a folder of these host names (sorted by bytes).
+Mapping mapNames(const std::vector<std::string>& names) {
+    Mapping mapping;
+    std::vector<std::string>& dosNames = mapping.dosNames;
+    dosNames.resize(names.size());
+    std::unordered_set<std::string> taken;
+    auto take = [&](size_t i, const std::string& dos) {
+        if (taken.insert(dos).second)
+            dosNames[i] = dos;
+        else
+            mapping.refusals.emplace_back(i, dos);
+    };
+    for (size_t i = 0; i < names.size(); ++i)
+        if (validShortName(names[i])) take(i, upperText(names[i]));
+    // A name whose hashed forms are taken (its group of stem and extension is nearly
+    // full) gets the next free numbered name; the numbers only go up, so a listing of
+    // any size stays linear.
+    uint32_t nextNumber = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        for (unsigned salt = 0; salt < HashedTries && dosNames[i].empty(); ++salt)
+            take(i, mangledName(names[i], salt));
+        while (dosNames[i].empty() && nextNumber < NumberedNames) {
+            mapping.numbered = true;
+            std::string dos = numberedName(names[i], nextNumber++);
+            if (taken.insert(dos).second) dosNames[i] = dos;
+        }
+    }
+    return mapping;
+}
+
 // Lists the folder into the cache (which it replaces). 0, or -1 with errno set.
 int scanFolder(FolderCache& cache, const std::string& hostDir, const struct stat& folderInfo) {
     cache.valid = false;
@@ -89,36 +132,18 @@ int scanFolder(FolderCache& cache, const std::string& hostDir, const struct stat
         return -1;
     }
     std::sort(names.begin(), names.end());
-
-    std::vector<std::string> dosNames(names.size());
-    std::unordered_set<std::string> taken;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (!validShortName(names[i])) continue;
-        std::string dos = upperText(names[i]);
-        if (taken.insert(dos).second) dosNames[i] = dos;
-    }
-    // A name whose hashed forms are taken (its group of stem and extension is nearly
-    // full) gets the next free numbered name; the numbers only go up, so a listing of
-    // any size stays linear.
-    uint32_t nextNumber = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (!dosNames[i].empty()) continue;
-        for (unsigned salt = 0; salt < HashedTries && dosNames[i].empty(); ++salt) {
-            std::string dos = mangledName(names[i], salt);
-            if (taken.insert(dos).second) dosNames[i] = dos;
-        }
-        while (dosNames[i].empty() && nextNumber < NumberedNames) {
-            std::string dos = numberedName(names[i], nextNumber++);
-            if (taken.insert(dos).second) dosNames[i] = dos;
-        }
-    }
+    Mapping mapping = mapNames(names);
 
     cache.entries.clear();
     cache.byDos.clear();
+    cache.refused.clear();
+    for (const auto& [i, dos] : mapping.refusals) cache.refused[dos].push_back(names[i]);
+    cache.numbered = mapping.numbered;
     for (size_t i = 0; i < names.size(); ++i) {
-        if (dosNames[i].empty()) continue;  // no free name at all: not shown
-        cache.byDos.emplace(dosNames[i], names[i]);
-        cache.entries.push_back({std::move(names[i]), std::move(dosNames[i])});
+        std::string& dos = mapping.dosNames[i];
+        if (dos.empty()) continue;  // no free name at all: not shown
+        cache.byDos.emplace(dos, names[i]);
+        cache.entries.push_back({std::move(names[i]), std::move(dos)});
     }
     cache.dir = hostDir;
     cache.device = folderInfo.st_dev;
@@ -158,6 +183,83 @@ const FolderCache* cacheFolder(const std::string& hostDir, const struct stat* kn
     cache->lastUse = ++useClock;
     if (current(*cache, hostDir, info)) return cache;
     return scanFolder(*cache, hostDir, info) == 0 ? cache : nullptr;
+}
+
+// Where the entry of that host name is, or would be, in a listing sorted by host name.
+std::vector<FolderEntry>::const_iterator placeOf(const std::vector<FolderEntry>& entries,
+                                                 const std::string& hostName) {
+    return std::lower_bound(entries.begin(), entries.end(), hostName,
+                            [](const FolderEntry& entry, const std::string& name) { return entry.host < name; });
+}
+
+bool holds(const std::vector<FolderEntry>& entries, std::vector<FolderEntry>::const_iterator at,
+           const std::string& hostName) {
+    return at != entries.end() && at->host == hostName;
+}
+
+// When a host name's turn to take a DOS name comes: first the valid 8.3 names, each
+// for itself upper-cased, then every name still without one, for its mangled forms;
+// each round in host-name byte order.
+struct Turn {
+    bool mangled = false;
+    const std::string* host = nullptr;
+};
+
+bool before(const Turn& a, const Turn& b) { return a.mangled != b.mangled ? !a.mangled : *a.host < *b.host; }
+
+// The turn at which a host name tries (or took) a DOS name.
+Turn turnOf(const std::string& host, const std::string& dos) {
+    return {!(validShortName(host) && upperText(host) == dos), &host};
+}
+
+// The DOS names a host name tries, in order, before the one it shows (every one of them
+// was taken at its turn).
+std::vector<std::string> triedBefore(const std::string& host, const std::string& shown) {
+    std::vector<std::string> tried;
+    if (validShortName(host)) tried.push_back(upperText(host));
+    for (unsigned salt = 0; salt < HashedTries && (tried.empty() || tried.back() != shown); ++salt)
+        tried.push_back(mangledName(host, salt));
+    if (!tried.empty() && tried.back() == shown) tried.pop_back();
+    return tried;
+}
+
+// The DOS name host name `to` would take in the folder, in the place of `from`, with
+// every other entry keeping the name it shows: the first it tries that is free at its
+// turn (`from`'s own counts as free), *turn set to that turn. Empty when it would come to
+// the numbered names.
+std::string firstFree(const FolderCache& cache, const std::string& from, const std::string& to, Turn* turn) {
+    auto freeAtTurn = [&](const std::string& dos) {
+        auto holder = cache.byDos.find(dos);
+        return holder == cache.byDos.end() || holder->second == from ||
+               !before(turnOf(holder->second, dos), *turn);
+    };
+    if (validShortName(to)) {
+        *turn = {false, &to};
+        const std::string own = upperText(to);
+        if (freeAtTurn(own)) return own;
+    }
+    *turn = {true, &to};
+    for (unsigned salt = 0; salt < HashedTries; ++salt) {
+        std::string dos = mangledName(to, salt);
+        if (freeAtTurn(dos)) return dos;
+    }
+    return std::string();
+}
+
+// renameKeepsNames the long way: the folder's names mapped afresh with the rename.
+int mappedAfresh(const FolderCache& cache, const std::string& from, const std::string& to) {
+    std::vector<FolderEntry> after = cache.entries;
+    auto old = placeOf(after, from);
+    FolderEntry renamed{to, old->dos};
+    after.erase(old);
+    after.insert(placeOf(after, to), renamed);
+    std::vector<std::string> names;
+    names.reserve(after.size());
+    for (const FolderEntry& entry : after) names.push_back(entry.host);
+    const std::vector<std::string> shown = mapNames(names).dosNames;
+    for (size_t i = 0; i < after.size(); ++i)
+        if (shown[i] != after[i].dos) return -1;
+    return 0;
 }
 
 }  // namespace
@@ -293,6 +395,59 @@ void forgetFolderCache() {
 
 void forgetFolderCache(const std::string& hostDir) {
     if (FolderCache* cache = keptListing(hostDir)) cache->valid = false;
+}
+
+int shownName(const std::string& hostDir, const std::string& hostName, std::string* dosName) {
+    const FolderCache* cache = cacheFolder(hostDir);
+    if (cache == nullptr) return -2;
+    auto at = placeOf(cache->entries, hostName);
+    if (!holds(cache->entries, at, hostName)) return -1;
+    *dosName = at->dos;
+    return 0;
+}
+
+int renameKeepsNames(const std::string& hostDir, const std::string& from, const std::string& to) {
+    const FolderCache* cache = cacheFolder(hostDir);
+    if (cache == nullptr) return -2;
+    auto old = placeOf(cache->entries, from);
+    if (!holds(cache->entries, old, from) || holds(cache->entries, placeOf(cache->entries, to), to)) return -1;
+    const std::string& shown = old->dos;
+    // Numbers are handed out over the whole folder: it is mapped afresh.
+    Turn turn;
+    const std::string taken = cache->numbered ? std::string() : firstFree(*cache, from, to, &turn);
+    if (taken.empty()) return mappedAfresh(*cache, from, to);
+    if (taken != shown) return -1;
+    // `to` comes to `shown` at its turn; a name that found it taken and comes first would
+    // take it now. Nobody else moves: each tries the names it tried before, taken as before.
+    auto wanting = cache->refused.find(shown);
+    if (wanting != cache->refused.end())
+        for (const std::string& host : wanting->second)
+            if (host != from && before(turnOf(host, shown), turn)) return -1;
+    return 0;
+}
+
+void noteRenamedEntry(const std::string& hostDir, const std::string& from, const std::string& to) {
+    FolderCache* cache = keptListing(hostDir);
+    if (cache == nullptr) return;
+    struct stat info;
+    auto old = placeOf(cache->entries, from);
+    const std::vector<std::string> tried =
+        holds(cache->entries, old, from) ? triedBefore(to, old->dos) : std::vector<std::string>();
+    // A name that tried every hashed form (a numbered one) is left to a fresh listing.
+    if (stat(hostDir.c_str(), &info) != 0 || !holds(cache->entries, old, from) || tried.size() >= HashedTries) {
+        cache->valid = false;
+        return;
+    }
+    FolderEntry renamed{to, old->dos};
+    cache->entries.erase(old);
+    cache->entries.insert(placeOf(cache->entries, to), renamed);
+    cache->byDos[renamed.dos] = to;
+    for (const std::string& dos : triedBefore(from, renamed.dos)) {
+        std::vector<std::string>& hosts = cache->refused[dos];
+        hosts.erase(std::remove(hosts.begin(), hosts.end(), from), hosts.end());
+    }
+    for (const std::string& dos : tried) cache->refused[dos].push_back(to);
+    cache->modified = info.st_mtim;
 }
 
 void noteNewEntry(const std::string& hostDir, const std::string& name) {
