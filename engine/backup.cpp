@@ -285,8 +285,9 @@ int16_t writeBlocks(Run& run, int16_t disk) {
 // Writes the disk's host-names file: what DOS names cannot hold of the files whose blocks
 // the disk holds or is to hold, and, on the first disk the run writes, of the links and
 // empty folders. Written before the blocks (so they leave it room) and again after them;
-// a file that cannot be written is reported, and the run goes on.
-void writeHostNames(Run& run, int16_t disk) {
+// a file that cannot be written is reported, and the run goes on, but for a device error
+// answered with Escape (EndRun).
+int16_t writeHostNames(Run& run, int16_t disk) {
     const catalog::Catalog& cat = run.work.catalog;
     media::HostNames onDisk;
     for (int16_t row = 0; row < run.files.count; ++row)
@@ -294,8 +295,10 @@ void writeHostNames(Run& run, int16_t disk) {
             media::addEntriesOfPath(cat.host, catalog::rowPath(cat, row), &onDisk);
     if (!run.linksWritten) media::addLinksAndEmptyFolders(cat.host, &onDisk);
     const std::string path = media::hostNamesFilePath(run.drive, run.setup.catalogName);
-    if (media::writeHostNamesFile(path, onDisk) != 0)
-        run.report.problems.push_back(path + ": Could Not Be Written On Disk No " + diskNumber(disk));
+    run.screen.setHardwareAbort(0);
+    if (media::writeHostNamesFile(path, onDisk) == 0) return GoOn;
+    run.report.problems.push_back(path + ": Could Not Be Written On Disk No " + diskNumber(disk));
+    return run.screen.hardwareAbort() != 0 ? EndRun : GoOn;
 }
 
 // One disk of the run: 0 to go on with the next disk, -1 to end the run.
@@ -315,10 +318,10 @@ int16_t updateDisk(Run& run, int16_t disk) {
     if ((!run.nameOnly && removeStrayFiles(run, disk) != GoOn) ||
         removeDeletedBlocks(run.work.catalog, run.screen, run.drive, disk) != 0)
         return EndRun;
-    writeHostNames(run, disk);
+    if (writeHostNames(run, disk) != GoOn) return EndRun;
     const int16_t written = writeBlocks(run, disk);
     // After a device error answered with Escape the disk is not written to again.
-    if (written == GoOn || run.screen.hardwareAbort() == 0) writeHostNames(run, disk);
+    if ((written == GoOn || run.screen.hardwareAbort() == 0) && writeHostNames(run, disk) != GoOn) return EndRun;
     run.linksWritten = true;
     if (written != GoOn) return EndRun;
     // Given up, the run goes on: the catalog is saved again after the next disk and at

@@ -107,8 +107,12 @@ void recordLeftOut(LogPass& pass, const std::string& path, uint8_t mask) {
         const std::string dosPath = dos::childPath(path, entry.dosName);
         media::HostEntry link;
         link.kind = media::HostKind::Link;
-        if (entry.reason == dos::LeftOutLink && dos::readLinkTarget(dosPath.c_str(), &link.target) == 0) {
+        dos::FindData facts;
+        if (entry.reason == dos::LeftOutLink && dos::readLinkTarget(dosPath.c_str(), &link.target) == 0 &&
+            dos::readHostEntry(path.c_str(), entry.hostName, &facts) == 0) {
             if (entry.hostName != entry.dosName) link.hostName = entry.hostName;
+            link.seconds = facts.hostSeconds;
+            link.nanoseconds = facts.hostNanoseconds;
             pass.catalog.host[dosPath] = std::move(link);
             pass.seen.insert(dosPath);
             continue;
@@ -117,9 +121,9 @@ void recordLeftOut(LogPass& pass, const std::string& path, uint8_t mask) {
     }
 }
 
-// The folder that holds the DOS path ("C:\DOCS" of "C:\DOCS\A.TXT", "C:" of "C:\A").
+// The folder that holds the DOS path ("C:\DOCS" of "C:\DOCS\A.TXT", "C:\" of "C:\A").
 std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('\');
+    const size_t slash = path.rfind('\\');
     return slash <= 2 ? path.substr(0, 3) : path.substr(0, slash);
 }
 

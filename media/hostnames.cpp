@@ -223,9 +223,12 @@ void giveBackHostNames(const HostNames& names, const std::vector<RestoredFile>& 
             const std::string folder = folderOf(path);
             makePathDirectories(emptyFolder ? path : folder);
             const std::string name = entry.hostName.empty() ? path.substr(path.rfind('\\') + 1) : entry.hostName;
-            if (entry.kind == HostKind::Link && dos::makeLink(folder.c_str(), name, entry.target) != 0 &&
-                dos::lastError() != dos::ErrFileExists)
-                problems->push_back(path + ": The Link Could Not Be Made");
+            if (entry.kind == HostKind::Link) {
+                if (dos::makeLink(folder.c_str(), name, entry.target) == 0)
+                    dos::setHostTime(path.c_str(), entry.seconds, entry.nanoseconds);
+                else if (dos::lastError() != dos::ErrFileExists)
+                    problems->push_back(path + ": The Link Could Not Be Made");
+            }
             for (std::string on = emptyFolder ? path : folder; on.size() > 3; on = folderOf(on)) folders.insert(on);
         }
     }

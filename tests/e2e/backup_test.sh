@@ -171,13 +171,16 @@ for ((n = 1; n <= total; ++n)); do
         fail "mvpull from disk $n failed"
     cmp -s "$tmp/pulled.$n" "$tmp/second.$n" || fail "mvpull from disk $n did not restore every block it lists"
 done
-{ backed_up_files "$tmp/c"; echo SRC/GONE.C; } | sort > "$tmp/want"
+{ backed_up_files "$tmp/c"; echo SRC/GONE.C; echo LINK.TXT; echo LINKDIR; } | sort > "$tmp/want"
 (cd "$tmp/restore" && find . ! -type d | sed 's|^\./||' | sort) > "$tmp/got"
 cmp -s "$tmp/want" "$tmp/got" || fail "restored files differ from the tree: $(diff "$tmp/want" "$tmp/got" | tr '\n' ' ')"
+# The links come back as links, with their targets.
+[ "$(readlink "$tmp/restore/LINK.TXT")" = DOCS/NOTE1.TXT ] && [ "$(readlink "$tmp/restore/LINKDIR")" = DOCS ] ||
+    fail "the links did not come back as links"
 while read -r path; do
     source=$tmp/c/$path
     [ "$path" = SRC/GONE.C ] && source=$tmp/GONE.C.old
-    cmp -s "$source" "$tmp/restore/$path" || fail "restored $path differs from the tree"
+    [ -L "$source" ] || cmp -s "$source" "$tmp/restore/$path" || fail "restored $path differs from the tree"
     [ "$(stat -c %Y "$source")" = "$(stat -c %Y "$tmp/restore/$path")" ] || fail "restored $path has another time"
 done < "$tmp/want"
 echo "backup: all checks passed (first run ${disks} disks; second run: ${second[*]})"

@@ -7,7 +7,7 @@ build=$(cd "$1" && pwd)
 export LC_ALL=C.UTF-8
 tmp=$(mktemp -d)
 sock="tarnwick-e2e-$$"
-cleanup() { tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$tmp"; }
+cleanup() { tmux -L "$sock" kill-server 2>/dev/null || true; [ -n "${KEEP_TMP:-}" ] || rm -rf "$tmp"; }
 trap cleanup EXIT
 mkdir -p "$tmp/c" "$tmp/shelf"
 
