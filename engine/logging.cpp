@@ -128,18 +128,24 @@ std::string folderOf(const std::string& path) {
 }
 
 // Forgets what no longer belongs to the catalog: a file without live rows, a folder no
-// longer in the directory table, a link or empty folder that a folder walked this pass
-// no longer holds. (What was in a folder that was not walked, a lost tree, is kept, so
-// that a restore can give it back.)
+// longer in the directory table, a link or empty folder that a folder walked this pass no
+// longer holds while every backed-up file of it is still there. (What was in a folder
+// that lost files, or that was not walked at all, is kept: a lost tree, which a restore
+// can give back whole.)
 void sweepHostNames(LogPass& pass) {
     catalog::Catalog& cat = pass.catalog;
-    std::set<std::string> files;
-    for (int16_t row = 0; row < cat.files.count; ++row)
-        if (cat.files.blockOffsetK[row] != -1) files.insert(catalog::rowPath(cat, row));
+    std::set<std::string> files, withQueries;
+    for (int16_t row = 0; row < cat.files.count; ++row) {
+        if (cat.files.blockOffsetK[row] == -1) continue;
+        const std::string path = catalog::rowPath(cat, row);
+        files.insert(path);
+        if (cat.files.state[row] & catalog::Query) withQueries.insert(folderOf(path));
+    }
     std::erase_if(cat.host, [&](const auto& item) {
         const auto& [path, entry] = item;
         if (entry.kind == media::HostKind::File) return files.count(path) == 0;
-        const bool gone = pass.seen.count(path) == 0 && pass.walked.count(folderOf(path)) != 0;
+        const std::string folder = folderOf(path);
+        const bool gone = pass.seen.count(path) == 0 && pass.walked.count(folder) != 0 && withQueries.count(folder) == 0;
         if (entry.kind == media::HostKind::Link || (entry.flags & media::HostEmptyFolder)) return gone;
         return catalog::findDirectory(cat.dirs, path) < 0;
     });
