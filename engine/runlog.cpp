@@ -49,6 +49,7 @@ int appendRunLog(const std::string& logPath, const RunReport& report) {
         text += std::to_string(report.files) + " files " + std::to_string(report.k) + "K " +
                 std::to_string(report.disks) + " disks " + std::to_string(runSeconds(report)) + " s " + result + "\r\n";
     for (const std::string& problem : report.problems) text += "    " + problem + "\r\n";
+    if (report.kind == "Backup") text += "    (Owners, Extended Attributes And Hard Links Are Not Kept)\r\n";
     dos::Stream stream;
     if (dos::streamOpen(&stream, logPath.c_str(), "ab") != 0) return -1;
     const bool written = dos::streamWrite(&stream, text.data(), text.size()) == text.size();

@@ -225,7 +225,7 @@ TEST_F(Rebuild, TheCatalogOfTwoRunsComesBackBlockForBlock) {
     EXPECT_EQ(rebuilt.disks.diskCount, original.disks.diskCount);
     for (int16_t disk = 0; disk < original.disks.diskCount; ++disk) {
         EXPECT_EQ(rebuilt.disks.diskFreeK[disk], original.disks.diskFreeK[disk]) << "disk " << disk + 1;
-        // Each disk's identity, from its marker.
+        // Each disk's identity, from its marker; the host names, from its host-names file.
         EXPECT_NE(rebuilt.disks.identity[disk], media::NoIdentity) << "disk " << disk + 1;
         EXPECT_EQ(rebuilt.disks.identity[disk], original.disks.identity[disk]) << "disk " << disk + 1;
         EXPECT_EQ(rebuilt.disks.subdirSlots[disk], original.disks.subdirSlots[disk]) << "disk " << disk + 1;
@@ -235,6 +235,13 @@ TEST_F(Rebuild, TheCatalogOfTwoRunsComesBackBlockForBlock) {
     for (int16_t i = 0; i < original.dirs.count; ++i) wasDirs.insert(original.dirs.paths[i]);
     for (int16_t i = 0; i < rebuilt.dirs.count; ++i) nowDirs.insert(rebuilt.dirs.paths[i]);
     EXPECT_EQ(nowDirs, wasDirs);
+    ASSERT_FALSE(original.host.empty());
+    for (const auto& [path, entry] : original.host) {
+        if (entry.kind != media::HostKind::File) continue;
+        ASSERT_EQ(rebuilt.host.count(path), 1u) << path;
+        EXPECT_EQ(rebuilt.host.at(path).seconds, entry.seconds) << path;
+        EXPECT_EQ(rebuilt.host.at(path).mode, entry.mode) << path;
+    }
     const catalog::SetupRecord fresh;
     EXPECT_EQ(rebuilt.setup.catalogName, Set);
     EXPECT_EQ(rebuilt.setup.destDrive, 0);
