@@ -267,6 +267,8 @@ void EngineTest::checkDisks() {
     }
 }
 
+std::string EngineTest::toolsDir() { return MORVANTA_TOOLS_DIR; }
+
 std::map<std::string, Bytes> EngineTest::restoreWithTool() {
     const fs::path target = root / "restored";
     fs::remove_all(target);

@@ -92,6 +92,9 @@ protected:
     // fresh count. Leaves the drive as it found it.
     void checkDisks();
 
+    // The folder of the built command-line tools.
+    static std::string toolsDir();
+
     // Restores every disk of the set, in disk order, with the restore tool into a fresh
     // folder mapped as C:, and returns the files found there by relative host path.
     std::map<std::string, Bytes> restoreWithTool();

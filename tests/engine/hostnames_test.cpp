@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 
 #include "catalog/filetable.h"
@@ -119,6 +120,25 @@ protected:
             setTime(c / folder, ++second, 999);
     }
 
+    // Runs mvpull with the spec on every disk into a fresh folder; the files it gave back,
+    // by relative host path.
+    std::set<std::string> pull(const std::string& spec) {
+        const fs::path target = root / "pulled";
+        fs::remove_all(target);
+        fs::create_directories(target);
+        const std::string drives = "A=floppy:" + shelf.string() + ";C=" + target.string();
+        for (int number = 1; number <= cat.disks.diskCount; ++number) {
+            insertDisk(number);
+            const std::string command = "MORVANTA_DRIVES='" + drives + "' '" + toolsDir() + "/mvpull' A: '" +
+                                        spec + "' >/dev/null 2>&1";
+            std::system(command.c_str());
+        }
+        std::set<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(target))
+            if (entry.is_regular_file()) found.insert(entry.path().lexically_relative(target).string());
+        return found;
+    }
+
     // Empties drive C:.
     void emptyDriveC() {
         for (const auto& entry : fs::directory_iterator(c)) fs::remove_all(entry.path());
@@ -131,9 +151,15 @@ TEST_F(HostNames, ATreeComesBackWithEveryNameByteModeAndTime) {
     log();
     ASSERT_EQ(backup(), 0);
     ASSERT_GE(cat.disks.diskCount, 1);
-    // The disks carry the names for a restore from the disks alone.
+    // The disks carry the names for a restore from the disks alone; mvpull also takes
+    // specifications written with host names, case as the host has it.
     restoreWithTool();
     EXPECT_EQ(snapshot(root / "restored"), tree);
+    EXPECT_EQ(pull("C:\\My Documents\\*.*"),
+              (std::set<std::string>{"My Documents/Quarterly Report.xlsx", "My Documents/id_rsa",
+                                     "My Documents/read only.txt"}));
+    EXPECT_EQ(pull("copyright"), std::set<std::string>{"copyright"});
+    EXPECT_TRUE(pull("COPYRIGHT").empty());
 
     // Restore All from the catalog into an empty drive.
     emptyDriveC();
