@@ -2,6 +2,9 @@
 #include "engine/backup.h"
 
 #include <cstdint>
+#include <deque>
+#include <future>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,6 +17,7 @@
 #include "engine/diskfiles.h"
 #include "engine/progress.h"
 #include "engine/runlog.h"
+#include "media/blockjobs.h"
 #include "media/disklayout.h"
 #include "media/hostnames.h"
 #include "platform/dos.h"
@@ -50,6 +54,7 @@ struct Run {
     std::set<std::string> written{};  // the files a block of which was written
     std::set<std::string> failed{};   // the files left out, each reported once
     bool linksWritten = false;        // the links and empty folders are on a disk of this run
+    media::CodecWorkers workers{work.codecThreads};  // encode blocks while files are read and written
 };
 
 std::string diskNumber(int16_t disk) { return std::to_string(disk + 1); }
@@ -185,18 +190,87 @@ void passOn(Run& run, int16_t row) {
     run.notHere[row] = true;
 }
 
-// Writes one block of the disk. A block the disk has too little free space for goes
-// back to the pool for a later disk (what stood at its place on this disk removed).
+// Writes the disk's host-names file: what DOS names cannot hold of the files whose blocks
+// the disk holds or is to hold, and, on the first disk the run writes, of the links and
+// empty folders. Written before each round of blocks (so they leave it room) and again
+// after the last;
+// a file that cannot be written is reported, and the run goes on, but for a device error
+// answered with Escape (EndRun).
+int16_t writeHostNames(Run& run, int16_t disk) {
+    const catalog::Catalog& cat = run.work.catalog;
+    media::HostNames onDisk;
+    for (int16_t row = 0; row < run.files.count; ++row)
+        if (run.files.blockOffsetK[row] != -1 && run.files.diskIndex[row] == disk)
+            media::addEntriesOfPath(cat.host, catalog::rowPath(cat, row), &onDisk);
+    if (!run.linksWritten) media::addLinksAndEmptyFolders(cat.host, &onDisk);
+    const std::string path = media::hostNamesFilePath(run.drive, run.setup.catalogName);
+    run.screen.setHardwareAbort(0);
+    if (media::writeHostNamesFile(path, onDisk) == 0) return GoOn;
+    run.report.problems.push_back(path + ": Could Not Be Written On Disk No " + diskNumber(disk));
+    return run.screen.hardwareAbort() != 0 ? EndRun : GoOn;
+}
+
+// A block on its way to the disk: its source read and handed to a codec worker when it
+// was its turn to be prepared, written to the disk when its turn comes (in row order).
+struct Pending {
+    int16_t row = -1;
+    std::string source;         // the row's file
+    bool asLogged = false;      // the source was the version logged when it was read
+    bool compress = false;      // compression tried
+    bool readAborted = false;   // reading met a device error answered with Escape
+    media::BlockSource block;
+    std::vector<uint8_t> encoded;
+    int16_t encodeResult = 0;
+    std::future<void> encodedDone;
+    // A block that goes unwritten is dropped only once its worker is done with it.
+    ~Pending() {
+        if (encodedDone.valid()) encodedDone.wait();
+    }
+};
+
+// Reads the row's source and hands its encoding to the workers.
+std::unique_ptr<Pending> prepare(Run& run, int16_t row) {
+    auto pending = std::make_unique<Pending>();
+    catalog::FileTable& files = run.files;
+    pending->row = row;
+    pending->source = catalog::rowPath(run.work.catalog, row);
+    pending->asLogged = sourceAsLogged(run, row, pending->source);
+    if (!pending->asLogged) return pending;
+    pending->compress = run.work.io.compressionCutoff < 100 &&
+                        catalog::fileCompressed(run.setup.compressionSpecs, catalog::rowName(files, row)) &&
+                        catalog::rowIsCompressible(files, row);
+    run.screen.setHardwareAbort(0);
+    const media::BlockToWrite what{.sourcePath = pending->source.c_str(),
+                                   .blockPath = "",
+                                   .fileTime = catalog::rowFileTime(files, row),
+                                   .fileDate = catalog::rowFileDate(files, row),
+                                   .compress = pending->compress,
+                                   .offset = int32_t{catalog::rowBlockOffsetK(files, row)} * 1024,
+                                   .length = int32_t{catalog::rowBlockSizeK(files, row)} * 1024};
+    media::readBlockSource(what, &pending->block);
+    pending->readAborted = run.screen.hardwareAbort() != 0;
+    if (pending->block.readResult == 0) {
+        Pending* job = pending.get();
+        pending->encodedDone = run.workers.run([job](media::LzwCodec& codec) {
+            job->encodeResult = media::encodeBlock(codec, job->compress, job->block, &job->encoded);
+        });
+    }
+    return pending;
+}
+
+// Writes one block of the disk, prepared. A block the disk has too little free space for
+// goes back to the pool for a later disk (what stood at its place on this disk removed).
 // When no sub-directory has room, *noSubdir is set and every block new to the disk
 // follows.
-int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* noSubdir) {
+int16_t writeOneBlock(Run& run, int16_t disk, Pending& pending, bool* noSubdir) {
     if (run.screen.escapePressed()) return EndRun;
     catalog::FileTable& files = run.files;
-    const std::string source = catalog::rowPath(run.work.catalog, row);
+    const int16_t row = pending.row;
+    const std::string& source = pending.source;
     run.screen.showWorkItem(media::hostPathOf(run.work.catalog.host, source).c_str());
 
     const bool wasBackedUp = (files.state[row] & BackedUp) != 0;
-    if (!sourceAsLogged(run, row, source)) {
+    if (!pending.asLogged) {
         // Gone, unreadable or changed since logging: the next logging pass sees to it.
         if (!wasBackedUp) catalog::markBlockUnwritten(files, row);
         leaveOut(run, row, source, "Gone, Unreadable Or Changed Since Logging");
@@ -227,18 +301,12 @@ int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* noSubdir) {
     }
     const int16_t subdir = catalog::rowDiskSubdir(files, row);
     const std::string block = media::blockFilePath(run.drive, subdir, catalog::rowBlockSerial(files, row));
-    const bool compress = catalog::fileCompressed(run.setup.compressionSpecs, catalog::rowName(files, row)) &&
-                          catalog::rowIsCompressible(files, row);
-    run.screen.setHardwareAbort(0);
-    const media::BlockToWrite what{.sourcePath = source.c_str(),
-                                   .blockPath = block.c_str(),
-                                   .fileTime = catalog::rowFileTime(files, row),
-                                   .fileDate = catalog::rowFileDate(files, row),
-                                   .compress = compress,
-                                   .offset = int32_t{catalog::rowBlockOffsetK(files, row)} * 1024,
-                                   .length = int32_t{catalog::rowBlockSizeK(files, row)} * 1024};
-    const int16_t result =
-        media::writeBlock(run.work.io, what, run.work.sourceBuffer, run.work.blockBuffer, run.work.bufferSize);
+    run.screen.setHardwareAbort(pending.readAborted ? 1 : 0);
+    int16_t result = pending.block.readResult;
+    if (result == 0) {
+        pending.encodedDone.wait();
+        result = media::writeEncodedBlock(block.c_str(), pending.encoded, pending.encodeResult);
+    }
     if (result == media::WriteUntouched && wasBackedUp) {
         // The old copy on the disk was not touched: it stays, and so does its place.
         leaveOut(run, row, source, "Could Not Be Read Or Written");
@@ -250,7 +318,7 @@ int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* noSubdir) {
     } else {
         catalog::markBlockWritten(files, row);
         clearArchiveAttribute(run.setup, source.c_str());
-        if (result == -2 && compress) catalog::clearCompressible(files, row);
+        if (result == -2 && pending.compress) catalog::clearCompressible(files, row);
         run.progress.doneK += catalog::rowBlockSizeK(files, row);
         run.report.k += catalog::rowBlockSizeK(files, row);
         run.written.insert(source);
@@ -259,6 +327,36 @@ int16_t writeOneBlock(Run& run, int16_t disk, int16_t row, bool* noSubdir) {
     run.screen.showProgress(run.progress.doneK, run.progress.totalK, "Written");
     const bool failed = result == media::WriteUntouched || result == -1;
     return failed && run.screen.hardwareAbort() != 0 ? EndRun : GoOn;
+}
+
+// The blocks the disk is to take in this round, in the order they are written: new
+// copies of blocks already on the disk first (they take their old copies' places, which
+// a block new to the disk might otherwise fill), then the blocks new to it.
+std::vector<int16_t> roundRows(const Run& run, int16_t disk) {
+    std::vector<int16_t> rows, fresh;
+    for (int16_t i = 0; i < run.files.count; ++i) {
+        if (run.files.diskIndex[i] != disk || !toWrite(run, i)) continue;
+        ((run.files.state[i] & BackedUp) ? rows : fresh).push_back(i);
+    }
+    rows.insert(rows.end(), fresh.begin(), fresh.end());
+    return rows;
+}
+
+// Writes the round's blocks in order, keeping up to BlocksInFlight read and encoding ahead
+// of the one being written. GoOn, or EndRun (the blocks ahead are dropped unwritten; the
+// catalog is changed only here, on the run's thread).
+int16_t writeRound(Run& run, int16_t disk, bool* noSubdir) {
+    const std::vector<int16_t> rows = roundRows(run, disk);
+    std::deque<std::unique_ptr<Pending>> ahead;
+    size_t next = 0;
+    for (;;) {
+        while (ahead.size() < static_cast<size_t>(media::BlocksInFlight) && next < rows.size())
+            ahead.push_back(prepare(run, rows[next++]));
+        if (ahead.empty()) return GoOn;
+        const std::unique_ptr<Pending> pending = std::move(ahead.front());
+        ahead.pop_front();
+        if (writeOneBlock(run, disk, *pending, noSubdir) != GoOn) return EndRun;
+    }
 }
 
 // Writes the disk's blocks to add, filling it again from its measured free space
@@ -270,8 +368,8 @@ int16_t writeBlocks(Run& run, int16_t disk) {
     run.notHere.assign(run.leftOut.size(), false);
     bool noSubdir = false;
     while (nextToWrite(run, disk) >= 0) {
-        for (int16_t row; (row = nextToWrite(run, disk)) >= 0;)
-            if (writeOneBlock(run, disk, row, &noSubdir) != GoOn) return EndRun;
+        // The disk's host names cover the round's blocks before they take the disk's room.
+        if (writeHostNames(run, disk) != GoOn || writeRound(run, disk, &noSubdir) != GoOn) return EndRun;
         if (noSubdir) break;
         media::measureDisk(run.disks, disk, static_cast<int16_t>(run.drive));
         std::vector<bool> notNow = run.leftOut;
@@ -280,25 +378,6 @@ int16_t writeBlocks(Run& run, int16_t disk) {
         media::setDiskFree(run.disks, disk, free);
     }
     return GoOn;
-}
-
-// Writes the disk's host-names file: what DOS names cannot hold of the files whose blocks
-// the disk holds or is to hold, and, on the first disk the run writes, of the links and
-// empty folders. Written before the blocks (so they leave it room) and again after them;
-// a file that cannot be written is reported, and the run goes on, but for a device error
-// answered with Escape (EndRun).
-int16_t writeHostNames(Run& run, int16_t disk) {
-    const catalog::Catalog& cat = run.work.catalog;
-    media::HostNames onDisk;
-    for (int16_t row = 0; row < run.files.count; ++row)
-        if (run.files.blockOffsetK[row] != -1 && run.files.diskIndex[row] == disk)
-            media::addEntriesOfPath(cat.host, catalog::rowPath(cat, row), &onDisk);
-    if (!run.linksWritten) media::addLinksAndEmptyFolders(cat.host, &onDisk);
-    const std::string path = media::hostNamesFilePath(run.drive, run.setup.catalogName);
-    run.screen.setHardwareAbort(0);
-    if (media::writeHostNamesFile(path, onDisk) == 0) return GoOn;
-    run.report.problems.push_back(path + ": Could Not Be Written On Disk No " + diskNumber(disk));
-    return run.screen.hardwareAbort() != 0 ? EndRun : GoOn;
 }
 
 // One disk of the run: 0 to go on with the next disk, -1 to end the run.
@@ -318,7 +397,6 @@ int16_t updateDisk(Run& run, int16_t disk) {
     if ((!run.nameOnly && removeStrayFiles(run, disk) != GoOn) ||
         removeDeletedBlocks(run.work.catalog, run.screen, run.drive, disk) != 0)
         return EndRun;
-    if (writeHostNames(run, disk) != GoOn) return EndRun;
     const int16_t written = writeBlocks(run, disk);
     // After a device error answered with Escape the disk is not written to again.
     if ((written == GoOn || run.screen.hardwareAbort() == 0) && writeHostNames(run, disk) != GoOn) return EndRun;

@@ -112,8 +112,7 @@ int16_t checkBlocks(Check& check) {
         // One read of the block: its header as the catalog expects it, its data whole.
         media::BlockHeader header;
         int64_t bytes = 0;
-        if (media::verifyBlock(check.work.io, block.c_str(), check.work.sourceBuffer, check.work.bufferSize, &header,
-                               &bytes) == 0 &&
+        if (media::verifyBlock(check.work.io, block.c_str(), &header, &bytes) == 0 &&
             media::headerMatches(header, catalog::rowFileTime(files, row), catalog::rowFileDate(files, row),
                                  int32_t{catalog::rowBlockOffsetK(files, row)} * 1024, sizeBytes) &&
             media::blockDataWhole(bytes, header.blockLength, sizeBytes))

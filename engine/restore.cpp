@@ -86,8 +86,7 @@ int16_t restoreOneBlock(Run& run, int16_t row) {
     const dos::DosStamp version{file.time, file.date};
     media::RestoreReport report;
     const int16_t result =
-        media::restoreBlock(run.work.io, target.c_str(), block.c_str(), run.work.sourceBuffer, run.work.blockBuffer,
-                            run.work.bufferSize, &report, file.versionFixed ? &version : nullptr);
+        media::restoreBlock(run.work.io, target.c_str(), block.c_str(), &report, file.versionFixed ? &version : nullptr);
     if (report.startedFresh) file.createdOrCut = true;
     if (report.targetOpened && !file.versionFixed) {
         file.versionFixed = true;

@@ -10,6 +10,7 @@
 #include "catalog/catalog.h"
 #include "catalog/screenservices.h"
 #include "media/blockfile.h"
+#include "media/blockjobs.h"
 
 namespace engine {
 
@@ -22,6 +23,9 @@ struct Workspace {
     catalog::ScreenServices& screen;
     int startDrive;                     // where the catalog file lives (0 = A:)
     const std::string& startDirectory;  // and its directory, "C:\..."
+    // The threads that encode and decode blocks while a run reads and writes files; 0:
+    // the codec runs on the run's own thread. The disks come out the same either way.
+    int codecThreads = media::CodecWorkers::defaultThreads();
 };
 
 }  // namespace engine

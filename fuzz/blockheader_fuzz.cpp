@@ -47,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (name != nullptr && std::strlen(name) > media::MaxSourcePath) __builtin_trap();
     media::BlockFileIo io;
     uint8_t a[media::TransferBufferSize], b[media::TransferBufferSize];
-    media::restoreBlock(io, "C:\\TARGET", "C:\\BLOCK", a, b, sizeof a);
+    media::restoreBlock(io, "C:\\TARGET", "C:\\BLOCK");
     return 0;
 }

@@ -43,13 +43,12 @@ struct BlockToWrite {
 
 // Writes the block (replacing any old block file of that name): the header, then the
 // source's bytes, compressed when block.compress is set and the cutoff allows it and
-// compression pays, else stored. Buffers: sourceBuffer for the file read, blockBuffer
-// for the file written, each bufferSize bytes. Result: >= 0 written compressed (the
-// codec's percentage); -2 written stored; -1 failure after the block file was created
-// or cut (it may exist in part; the caller deletes it); WriteUntouched (-3) failure
-// before that.
-int16_t writeBlock(BlockFileIo& io, const BlockToWrite& block, uint8_t* sourceBuffer,
-                   uint8_t* blockBuffer, size_t bufferSize);
+// compression pays, else stored (blockjobs.h: read, encode, write). Result: >= 0
+// written compressed (the codec's percentage); -2 written stored; -1 failure after the
+// block file was created or cut (it may exist in part; the caller deletes it);
+// WriteUntouched (-3) failure before that (the source could not be read, or the block
+// file not created).
+int16_t writeBlock(BlockFileIo& io, const BlockToWrite& block);
 
 // What restoreBlock found and did to the target, for callers that check a restore and
 // must undo a half one.
@@ -75,15 +74,13 @@ struct RestoreReport {
 // With onlyVersion given, a block whose header has another stamp is not restored (-1,
 // the target untouched). *report, when given, tells what was found and done either way.
 int16_t restoreBlock(BlockFileIo& io, const char* targetPath, const char* blockPath,
-                     uint8_t* blockBuffer, uint8_t* targetBuffer, size_t bufferSize,
                      RestoreReport* report = nullptr, const dos::DosStamp* onlyVersion = nullptr);
 
 // Reads a block file's data through without writing it: a compressed stream must decode
 // to its end code, stored data is read to the end. 0 with *header read and *bytes the
 // length the data gives; -1 when the block file cannot be read or its data is damaged
 // as restoreBlock judges it.
-int16_t verifyBlock(BlockFileIo& io, const char* blockPath, uint8_t* buffer, size_t bufferSize,
-                    BlockHeader* header, int64_t* bytes);
+int16_t verifyBlock(BlockFileIo& io, const char* blockPath, BlockHeader* header, int64_t* bytes);
 
 // Creates every directory along a full DOS path ("C:\A\B" makes C:\A, then
 // C:\A\B); a directory that exists already or cannot be made is passed over (a

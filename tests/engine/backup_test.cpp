@@ -76,6 +76,34 @@ TEST_F(Backup, AFirstBackupSpansBlankDisksAndGivesTheTreeBack) {
     EXPECT_EQ(restoreWithTool(), selectedSourceFiles());
 }
 
+// The codec on worker threads: the disks come out byte for byte as a run without them
+// writes them (same blocks, same places, same choice of stored or compressed).
+TEST_F(Backup, WorkerThreadsWriteTheSameDisks) {
+    catalog::appendSpec(cat.setup.compressionSpecs, "*.*", catalog::Include);
+    for (int i = 0; i < 12; ++i) put("T" + std::to_string(i) + ".TXT", textBytes(20000 + 9000 * static_cast<size_t>(i), static_cast<unsigned>(i)));
+    for (int i = 0; i < 6; ++i) put("R" + std::to_string(i) + ".BIN", randomBytes(70000 + 50000 * static_cast<size_t>(i), static_cast<unsigned>(i)));
+    put("BIG.TXT", textBytes(1300 * 1024, 99));  // five blocks
+    const auto disksWritten = [this](int threads) {
+        cat.files = catalog::FileTable();
+        catalog::createFileTable(cat.files, 4000);
+        cat.disks = media::DiskTable();
+        cat.host.clear();
+        log();
+        work_.codecThreads = threads;
+        EXPECT_EQ(backup(), 0);
+        std::map<std::string, Bytes> blocks;
+        for (int number = 1; number <= cat.disks.diskCount; ++number)
+            for (const auto& entry : fs::recursive_directory_iterator(shelf / diskName(number)))
+                if (entry.is_regular_file() && entry.path().parent_path() != shelf / diskName(number))
+                    blocks[std::to_string(number) + "/" + entry.path().lexically_relative(shelf / diskName(number)).string()] =
+                        test_support::TempDrives::read(entry.path());
+        return blocks;
+    };
+    const std::map<std::string, Bytes> alone = disksWritten(0);
+    ASSERT_GE(cat.disks.diskCount, 2);
+    EXPECT_EQ(disksWritten(2), alone);
+}
+
 TEST_F(Backup, OnlyTheDisksWithWorkAreAskedFor) {
     putSixHalfDiskFiles(*this, [this](const std::string& n, const Bytes& b) { put(n, b); });
     log();

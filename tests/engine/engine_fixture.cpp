@@ -233,8 +233,7 @@ void EngineTest::checkDisks() {
             const size_t from = std::min<size_t>(static_cast<size_t>(offset), whole.size());
             const size_t to = std::min<size_t>(from + size_t{1024} * static_cast<size_t>(files.blockSizeK[row]), whole.size());
             fs::remove(work / "CHECK.TMP");
-            ASSERT_EQ(media::restoreBlock(io, "D:\\CHECK.TMP", block.c_str(), bufferA.data(), bufferB.data(),
-                                          bufferA.size()),
+            ASSERT_EQ(media::restoreBlock(io, "D:\\CHECK.TMP", block.c_str()),
                       0);
             const Bytes restored = readHost(work / "CHECK.TMP");
             // A block past the end of its file (the last K of a file of whole blocks)

@@ -18,10 +18,10 @@ protected:
     int16_t write(const char* source, const char* block, int16_t compress, int32_t offset, int32_t length) {
         const media::BlockToWrite what{.sourcePath = source, .blockPath = block, .fileTime = Time, .fileDate = Date,
                                        .compress = compress != 0, .offset = offset, .length = length};
-        return media::writeBlock(io, what, bufferA, bufferB, sizeof bufferA);
+        return media::writeBlock(io, what);
     }
     int16_t restore(const char* target, const char* block) {
-        return media::restoreBlock(io, target, block, bufferA, bufferB, sizeof bufferA);
+        return media::restoreBlock(io, target, block);
     }
     media::BlockHeader header(const char* block) {
         dos::Stream stream;
@@ -213,7 +213,7 @@ TEST_F(BlockFileTest, ABlockFileCutAtEveryLengthFailsCleanly) {
             }
             int64_t bytes = 0;
             media::BlockHeader read;
-            if (media::verifyBlock(io, "C:\\CUT", bufferA, sizeof bufferA, &read, &bytes) == 0) {
+            if (media::verifyBlock(io, "C:\\CUT", &read, &bytes) == 0) {
                 EXPECT_EQ(bytes, static_cast<int64_t>(data.size())) << compress << " " << cut;
             }
             EXPECT_EQ(media::readBlockName("C:\\CUT") == nullptr, cut < headerSize) << cut;
@@ -239,7 +239,7 @@ TEST_F(BlockFileTest, ABlockFileFlippedAtEveryByteNeverRestoresInPart) {
             fs::remove(root / "c" / "OUT");
             media::RestoreReport report;
             const int16_t result =
-                media::restoreBlock(io, "C:\\OUT", "C:\\FLIP", bufferA, bufferB, sizeof bufferA, &report);
+                media::restoreBlock(io, "C:\\OUT", "C:\\FLIP", &report);
             if (report.targetOpened) {
                 EXPECT_LE(fs::file_size(root / "c" / "OUT"),
                           static_cast<uintmax_t>(report.blockOffset) + (report.blockLength + 1023) / 1024 * 1024)

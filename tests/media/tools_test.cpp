@@ -53,11 +53,10 @@ protected:
     }
 
     void block(const char* source, const char* blockPath, int32_t offset, int32_t length, int16_t compress) {
-        uint8_t a[media::TransferBufferSize], b[media::TransferBufferSize];
         media::BlockFileIo io{.codec = {}, .compressionCutoff = 0};
         const media::BlockToWrite what{.sourcePath = source, .blockPath = blockPath, .fileTime = Time, .fileDate = Date,
                                        .compress = compress != 0, .offset = offset, .length = length};
-        ASSERT_GE(media::writeBlock(io, what, a, b, sizeof a), -2);
+        ASSERT_GE(media::writeBlock(io, what), -2);
     }
 
     RunResult run(const std::string& program, const std::string& args) {

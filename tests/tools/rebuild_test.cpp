@@ -97,14 +97,14 @@ protected:
     // Reads every disk on the shelf and builds the catalog of the set from them.
     int16_t rebuildFromShelf(catalog::Catalog* rebuilt, rebuild::RebuildReport* report) {
         std::vector<rebuild::DiskRead> disks;
-        EXPECT_EQ(rebuild::readShelf(DriveA, Set, io, bufferA.data(), bufferA.size(), nullptr, &disks), 0);
+        EXPECT_EQ(rebuild::readShelf(DriveA, Set, io, nullptr, &disks), 0);
         return rebuild::buildCatalog(disks, DriveA, Set, rebuilt, report);
     }
 
     // Reads the disk in the drive.
     int16_t read(int number, rebuild::DiskRead* disk) {
         insertDisk(number);
-        return rebuild::readDisk(DriveA, Set, io, bufferA.data(), bufferA.size(), disk);
+        return rebuild::readDisk(DriveA, Set, io, disk);
     }
 
     // Every block of the original catalog but those of the files left out is in the
@@ -638,8 +638,8 @@ TEST_F(Rebuild, DamagedAndHostileBlockFilesAreReportedAndLeftOut) {
             // A cut that took only what follows the stream's end code loses nothing.
             media::BlockHeader header;
             int64_t bytes = 0, whole = 0;
-            ASSERT_EQ(media::verifyBlock(io, path.c_str(), bufferA.data(), bufferA.size(), &header, &bytes), 0);
-            ASSERT_EQ(media::verifyBlock(io, noteBlock.c_str(), bufferA.data(), bufferA.size(), &header, &whole), 0);
+            ASSERT_EQ(media::verifyBlock(io, path.c_str(), &header, &bytes), 0);
+            ASSERT_EQ(media::verifyBlock(io, noteBlock.c_str(), &header, &whole), 0);
             EXPECT_EQ(bytes, whole) << "a cut block was taken";
         }
     }
@@ -687,7 +687,7 @@ TEST_F(Rebuild, TheMarkerFileTellsTheDiskNumber) {
         dos::floppyInvalidate(DriveA);
         rebuild::DiskRead disk;
         disk.where = name;
-        EXPECT_EQ(rebuild::readDisk(DriveA, Set, io, bufferA.data(), bufferA.size(), &disk), c.result) << name;
+        EXPECT_EQ(rebuild::readDisk(DriveA, Set, io, &disk), c.result) << name;
         EXPECT_EQ(disk.disk, c.disk) << name;
         EXPECT_EQ(disk.where, name);
         if (c.result == rebuild::ReadOk) {
@@ -698,7 +698,7 @@ TEST_F(Rebuild, TheMarkerFileTellsTheDiskNumber) {
     // Without a disk in the drive nothing can be read.
     ASSERT_EQ(dos::shelfEject(DriveA), 0);
     rebuild::DiskRead none;
-    EXPECT_EQ(rebuild::readDisk(DriveA, Set, io, bufferA.data(), bufferA.size(), &none), rebuild::ReadFailed);
+    EXPECT_EQ(rebuild::readDisk(DriveA, Set, io, &none), rebuild::ReadFailed);
 }
 
 // The disks read one by one from a drive that is no virtual floppy (a folder whose
@@ -729,7 +729,7 @@ TEST_F(Rebuild, DisksReadOneByOneFromAnyDriveMakeTheSameCatalog) {
     std::vector<std::pair<int16_t, std::string>> seen;
     std::vector<rebuild::DiskRead> disks;
     rebuild::readDrive(
-        driveB, Set, io, bufferA.data(), bufferA.size(),
+        driveB, Set, io,
         [&] {
             if (++next == order.size()) return false;
             load();

@@ -65,7 +65,7 @@ const char* flawOf(int drive, const media::BlockHeader& header, int64_t bytes) {
 
 // Reads the ordinary files of one sub-directory into the disk. 0, or -1 when the
 // sub-directory cannot be searched.
-int readSubdir(int drive, int16_t subdir, media::BlockFileIo& io, uint8_t* buffer, size_t bufferSize, DiskRead* disk) {
+int readSubdir(int drive, int16_t subdir, media::BlockFileIo& io, DiskRead* disk) {
     const std::string folder = media::driveRoot(drive) + std::to_string(subdir) + "\\";
     std::vector<std::string> names;
     dos::FindData entry;
@@ -82,7 +82,7 @@ int readSubdir(int drive, int16_t subdir, media::BlockFileIo& io, uint8_t* buffe
         disk->highestSerial = std::max(disk->highestSerial, serial);
         media::BlockHeader header;
         int64_t bytes = 0;
-        if (media::verifyBlock(io, path.c_str(), buffer, bufferSize, &header, &bytes) != 0) {
+        if (media::verifyBlock(io, path.c_str(), &header, &bytes) != 0) {
             disk->leftOut.push_back(path + ": Damaged Block File");
             continue;
         }
@@ -107,11 +107,11 @@ int16_t preparedSubdirs(const Root& root, int16_t totalK) {
 }
 
 // Reads the disk now in the drive, tells the caller, and keeps it when it is of the set.
-void takeDisk(int drive, const std::string& catalogName, media::BlockFileIo& io, uint8_t* buffer, size_t bufferSize,
+void takeDisk(int drive, const std::string& catalogName, media::BlockFileIo& io,
               const std::string& where, const DiskSeen& seen, std::vector<DiskRead>* disks) {
     DiskRead disk;
     disk.where = where;
-    const int16_t result = readDisk(drive, catalogName, io, buffer, bufferSize, &disk);
+    const int16_t result = readDisk(drive, catalogName, io, &disk);
     if (seen) seen(result, disk);
     if (result == ReadOk) disks->push_back(std::move(disk));
 }
@@ -124,7 +124,7 @@ int16_t blockSizeK(int32_t offset, int32_t length) {
     return static_cast<int16_t>((length + 1023) / 1024);
 }
 
-int16_t readDisk(int drive, const std::string& catalogName, media::BlockFileIo& io, uint8_t* buffer, size_t bufferSize,
+int16_t readDisk(int drive, const std::string& catalogName, media::BlockFileIo& io,
                  DiskRead* out) {
     Root root;
     if (readRoot(drive, catalogName, &root) != 0) return ReadFailed;
@@ -140,13 +140,13 @@ int16_t readDisk(int drive, const std::string& catalogName, media::BlockFileIo& 
     disk.freeK = clustersK(info.availableClusters, info);
     disk.subdirCount = preparedSubdirs(root, clustersK(info.totalClusters, info));
     for (int16_t subdir : root.subdirs)
-        if (readSubdir(drive, subdir, io, buffer, bufferSize, &disk) != 0) return ReadFailed;
+        if (readSubdir(drive, subdir, io, &disk) != 0) return ReadFailed;
     disk.namesDamaged = media::readHostNamesFile(media::hostNamesFilePath(drive, catalogName), &disk.names) == -2;
     *out = std::move(disk);
     return ReadOk;
 }
 
-int16_t readShelf(int drive, const std::string& catalogName, media::BlockFileIo& io, uint8_t* buffer, size_t bufferSize,
+int16_t readShelf(int drive, const std::string& catalogName, media::BlockFileIo& io,
                   const DiskSeen& seen, std::vector<DiskRead>* disks) {
     std::vector<dos::ShelfDisk> shelf;
     if (dos::shelfList(drive, &shelf) != 0) return -1;
@@ -161,7 +161,7 @@ int16_t readShelf(int drive, const std::string& catalogName, media::BlockFileIo&
             continue;
         }
         dos::floppyInvalidate(drive);
-        takeDisk(drive, catalogName, io, buffer, bufferSize, disk.name, seen, disks);
+        takeDisk(drive, catalogName, io, disk.name, seen, disks);
     }
     if (wasIn.empty())
         dos::shelfEject(drive);
@@ -171,13 +171,13 @@ int16_t readShelf(int drive, const std::string& catalogName, media::BlockFileIo&
     return 0;
 }
 
-void readDrive(int drive, const std::string& catalogName, media::BlockFileIo& io, uint8_t* buffer, size_t bufferSize,
+void readDrive(int drive, const std::string& catalogName, media::BlockFileIo& io,
                const std::function<bool()>& nextDisk, const DiskSeen& seen, std::vector<DiskRead>* disks) {
     const std::string letter = std::string(1, static_cast<char>('A' + drive)) + ":";
     int number = 0;
     do {
         ++number;
-        takeDisk(drive, catalogName, io, buffer, bufferSize, letter + " (Read No " + std::to_string(number) + ")", seen,
+        takeDisk(drive, catalogName, io, letter + " (Read No " + std::to_string(number) + ")", seen,
                  disks);
     } while (nextDisk());
 }

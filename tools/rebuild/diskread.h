@@ -56,13 +56,13 @@ constexpr int16_t ReadTwoNumbers = -3;  // marker files of two disk numbers of t
 
 // Reads the disk in the drive (0 = A:) as a disk of the set catalogName: its marker file,
 // its free space, and every ordinary file of its numbered sub-directories, each read
-// through (a compressed stream must decode whole) through the buffer. A file is left out,
+// through (a compressed stream must decode whole). A file is left out,
 // with a line saying why, when its name is no serial, its header or data is damaged, or
 // its header cannot be one the backup run writes (a path that is no full DOS path in
 // upper case, an offset that is no multiple of 300K, a length above 300K), or its path
 // names the drive being read (a backup drive is never a source drive). ReadOk with
 // *out filled; otherwise nothing of the disk is in *out. where is left as it was.
-int16_t readDisk(int drive, const std::string& catalogName, media::BlockFileIo& io, uint8_t* buffer, size_t bufferSize,
+int16_t readDisk(int drive, const std::string& catalogName, media::BlockFileIo& io,
                  DiskRead* out);
 
 // What the caller hears of each disk as it is read: the result of readDisk and the disk.
@@ -72,13 +72,13 @@ using DiskSeen = std::function<void(int16_t result, const DiskRead& disk)>;
 // asking, and puts the disk that was in the drive back (or none). Disks of the set are
 // appended to *disks, their where being the shelf name. 0, or -1 when the shelf cannot be
 // listed.
-int16_t readShelf(int drive, const std::string& catalogName, media::BlockFileIo& io, uint8_t* buffer, size_t bufferSize,
+int16_t readShelf(int drive, const std::string& catalogName, media::BlockFileIo& io,
                   const DiskSeen& seen, std::vector<DiskRead>* disks);
 
 // Reads the disk in the drive, then asks nextDisk for the next one and reads it, until
 // nextDisk answers false (all disks read). Disks of the set are appended to *disks, their
 // where being "A: (Read No 2)" for the second disk read.
-void readDrive(int drive, const std::string& catalogName, media::BlockFileIo& io, uint8_t* buffer, size_t bufferSize,
+void readDrive(int drive, const std::string& catalogName, media::BlockFileIo& io,
                const std::function<bool()>& nextDisk, const DiskSeen& seen, std::vector<DiskRead>* disks);
 
 }  // namespace rebuild

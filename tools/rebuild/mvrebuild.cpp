@@ -116,14 +116,14 @@ int main(int argc, char** argv) {
     };
     if (dos::isFloppyDrive(drive)) {
         std::printf("Reading The Disks On The Shelf Of Drive %s\n", driveName.c_str());
-        if (rebuild::readShelf(drive, name, io, transferBuffer, sizeof transferBuffer, seen, &disks) != 0) {
+        if (rebuild::readShelf(drive, name, io, seen, &disks) != 0) {
             tools::complain(Program, "The Shelf Of Drive " + driveName + " Cannot Be Read");
             return 1;
         }
     } else {
         std::printf("Reading The Disks In Drive %s One By One, The Disk In It First\n", driveName.c_str());
         rebuild::readDrive(
-            drive, name, io, transferBuffer, sizeof transferBuffer, [drive] { return askNextDisk(drive); }, seen,
+            drive, name, io, [drive] { return askNextDisk(drive); }, seen,
             &disks);
     }
 

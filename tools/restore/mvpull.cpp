@@ -17,8 +17,6 @@ namespace {
 
 constexpr const char* Program = "MVPULL";
 
-uint8_t blockBuffer[media::TransferBufferSize];
-uint8_t targetBuffer[media::TransferBufferSize];
 
 // 1 when the stored path matches the file spec (both compared in upper case): a
 // file spec with a directory part must name the stored path's directory exactly;
@@ -95,8 +93,7 @@ void restoreIfMatching(Pull& pull, const std::string& blockPath) {
     const size_t slash = stored.rfind('\\');
     if (slash > 2) media::makePathDirectories(stored.substr(0, slash));
     media::RestoreReport report;
-    const int16_t result = media::restoreBlock(pull.io, stored.c_str(), blockPath.c_str(), blockBuffer, targetBuffer,
-                                               sizeof blockBuffer, &report);
+    const int16_t result = media::restoreBlock(pull.io, stored.c_str(), blockPath.c_str(), &report);
     TargetState& target = pull.targets[stored];
     target.madeThisRun = target.madeThisRun || report.startedFresh;
     target.fileTime = report.fileTime;
