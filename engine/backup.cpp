@@ -349,9 +349,12 @@ int16_t writeRound(Run& run, int16_t disk, bool* noSubdir) {
     const std::vector<int16_t> rows = roundRows(run, disk);
     std::deque<std::unique_ptr<Pending>> ahead;
     size_t next = 0;
+    bool aborted = false;  // a read met a device error answered with Escape: no more are read
     for (;;) {
-        while (ahead.size() < static_cast<size_t>(media::BlocksInFlight) && next < rows.size())
+        while (!aborted && ahead.size() < static_cast<size_t>(media::BlocksInFlight) && next < rows.size()) {
             ahead.push_back(prepare(run, rows[next++]));
+            aborted = ahead.back()->readAborted;
+        }
         if (ahead.empty()) return GoOn;
         const std::unique_ptr<Pending> pending = std::move(ahead.front());
         ahead.pop_front();

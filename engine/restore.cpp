@@ -2,7 +2,10 @@
 #include "engine/restore.h"
 
 #include <algorithm>
+#include <deque>
+#include <future>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,6 +16,7 @@
 #include "engine/diskfiles.h"
 #include "engine/progress.h"
 #include "engine/runlog.h"
+#include "media/blockjobs.h"
 #include "media/disklayout.h"
 #include "platform/dos.h"
 
@@ -45,6 +49,7 @@ struct Run {
     std::string lastDirectory;  // made by the block before: no need to make it again
     RunProgress progress;
     RunReport report = RunReport("Restore");
+    media::CodecWorkers workers{work.codecThreads};  // decode blocks while files are read and written
     std::set<std::string> done{};    // the files a block of which was restored
     std::set<std::string> failed{};  // the files with a block that failed, each reported once
 };
@@ -56,15 +61,51 @@ void reportFailure(Run& run, const std::string& target, const char* why) {
 
 std::string diskNumber(int16_t disk) { return std::to_string(disk + 1); }
 
-// Restores one block of the disk in the drive into its file. EndRun for Escape
-// between blocks or a device error answered with Escape.
-int16_t restoreOneBlock(Run& run, int16_t row) {
+// A block on its way back: its block file read and handed to a codec worker when it was
+// its turn to be fetched, written into its file when its turn comes (in row order).
+struct Fetched {
+    int16_t row = -1;
+    bool readAborted = false;  // reading met a device error answered with Escape
+    media::BlockFileBytes block;
+    media::DecodedBlock decoded;
+    std::future<void> decodedDone;
+    // A block that goes unwritten is dropped only once its worker is done with it.
+    ~Fetched() {
+        if (decodedDone.valid()) decodedDone.wait();
+    }
+};
+
+// The DOS path of the row's file.
+std::string targetOf(const Run& run, int16_t row) {
+    return catalog::rowPath(run.work.catalog, row);
+}
+
+// Reads the row's block file and hands its decoding to the workers.
+std::unique_ptr<Fetched> fetch(Run& run, int16_t row) {
+    auto fetched = std::make_unique<Fetched>();
+    fetched->row = row;
+    if (targetOf(run, row)[0] - 'A' == run.drive) return fetched;  // never restored: nothing to read
+    const std::string block = media::blockFilePath(run.drive, catalog::rowDiskSubdir(run.files, row),
+                                                   catalog::rowBlockSerial(run.files, row));
+    run.screen.setHardwareAbort(0);
+    media::readBlockFileBytes(block.c_str(), &fetched->block);
+    fetched->readAborted = run.screen.hardwareAbort() != 0;
+    if (fetched->block.headerRead) {
+        Fetched* job = fetched.get();
+        fetched->decodedDone =
+            run.workers.run([job](media::LzwCodec& codec) { media::decodeBlock(codec, job->block, &job->decoded); });
+    }
+    return fetched;
+}
+
+// Restores one block of the disk in the drive into its file, fetched. EndRun for
+// Escape between blocks or a device error answered with Escape.
+int16_t restoreOneBlock(Run& run, Fetched& fetched) {
     if (run.screen.escapePressed()) return EndRun;
     catalog::FileTable& files = run.files;
+    const int16_t row = fetched.row;
     const std::string directory = catalog::directoryPath(run.work.catalog.dirs, catalog::rowDirIndex(files, row));
-    const std::string target = dos::childPath(directory, catalog::rowName(files, row));
-    const std::string block =
-        media::blockFilePath(run.drive, catalog::rowDiskSubdir(files, row), catalog::rowBlockSerial(files, row));
+    const std::string target = targetOf(run, row);
     FileRestore& file = run.restored[{catalog::rowDirIndex(files, row), catalog::rowName(files, row)}];
     file.row = row;
     file.target = target;
@@ -80,13 +121,14 @@ int16_t restoreOneBlock(Run& run, int16_t row) {
     if (directory != run.lastDirectory) media::makePathDirectories(directory);
     run.lastDirectory = directory;
     run.screen.showWorkItem(media::hostPathOf(run.work.catalog.host, target).c_str());
-    run.screen.setHardwareAbort(0);
+    run.screen.setHardwareAbort(fetched.readAborted ? 1 : 0);
     // A block of another version than the one already written into the file is not
     // written: the file would mix two versions under one stamp.
     const dos::DosStamp version{file.time, file.date};
     media::RestoreReport report;
-    const int16_t result =
-        media::restoreBlock(run.work.io, target.c_str(), block.c_str(), &report, file.versionFixed ? &version : nullptr);
+    if (fetched.decodedDone.valid()) fetched.decodedDone.wait();
+    const int16_t result = media::writeDecodedBlock(target.c_str(), fetched.block, fetched.decoded, &report,
+                                                    file.versionFixed ? &version : nullptr);
     if (report.startedFresh) file.createdOrCut = true;
     if (report.targetOpened && !file.versionFixed) {
         file.versionFixed = true;
@@ -146,9 +188,25 @@ int16_t restoreFromDisk(Run& run, int16_t disk) {
     run.screen.showMessage("Files Are Being Restored From The Backup Disk", "Press <ESCAPE> At Any Time To Abort");
     run.screen.showRunHeading(("Restoring From Backup Disk No " + diskNumber(disk)).c_str());
     run.screen.showProgress(run.progress.doneK, run.progress.totalK, "Restored");
-    for (int16_t row; (row = catalog::findBlockOnDisk(run.files, disk, ToRestore)) >= 0;)
-        if (restoreOneBlock(run, row) != GoOn) return EndRun;
-    return GoOn;
+    // The disk's tagged blocks in table order, up to BlocksInFlight read and decoding ahead
+    // of the one being written (the catalog changed only here, on the run's thread).
+    std::vector<int16_t> rows;
+    for (int16_t row = 0; row < run.files.count; ++row)
+        if (run.files.blockOffsetK[row] != -1 && run.files.diskIndex[row] == disk && (run.files.state[row] & ToRestore))
+            rows.push_back(row);
+    std::deque<std::unique_ptr<Fetched>> ahead;
+    size_t next = 0;
+    bool aborted = false;  // a read met a device error answered with Escape: no more are read
+    for (;;) {
+        while (!aborted && ahead.size() < static_cast<size_t>(media::BlocksInFlight) && next < rows.size()) {
+            ahead.push_back(fetch(run, rows[next++]));
+            aborted = ahead.back()->readAborted;
+        }
+        if (ahead.empty()) return GoOn;
+        const std::unique_ptr<Fetched> fetched = std::move(ahead.front());
+        ahead.pop_front();
+        if (restoreOneBlock(run, *fetched) != GoOn) return EndRun;
+    }
 }
 
 // The end of a run: a file this run made anew that is not whole is removed, so that no

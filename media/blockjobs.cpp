@@ -82,7 +82,8 @@ int16_t writeEncodedBlock(const char* blockPath, const std::vector<uint8_t>& byt
     return ok ? encoded : -1;
 }
 
-void readBlockFileBytes(const char* blockPath, BlockFileBytes* out) {
+void readBlockFileBytes(const char* blockPath, BlockFileBytes* out,
+                        const std::function<bool(const BlockHeader&)>& wantData) {
     *out = BlockFileBytes();
     out->blockPath = blockPath;
     dos::Handle block;
@@ -94,8 +95,9 @@ void readBlockFileBytes(const char* blockPath, BlockFileBytes* out) {
         std::vector<uint8_t> rest;
         ok = readUpTo(block, pathLength + BytesAfterPath, &rest) == 0 && rest.size() == pathLength + BytesAfterPath;
         head.insert(head.end(), rest.begin(), rest.end());
-        ok = ok && decodeBlockHeader(head.data(), head.size(), &out->header) == 0 && blockInRange(out->header);
-        ok = ok && readUpTo(block, dataReadLimit(out->header), &out->data) == 0;
+        out->named = ok && decodeBlockHeader(head.data(), head.size(), &out->header) == 0;
+        ok = out->named && blockInRange(out->header) && (!wantData || wantData(out->header)) &&
+             readUpTo(block, dataReadLimit(out->header), &out->data) == 0;
         out->headerRead = ok;
     }
     dos::closeHandle(block);

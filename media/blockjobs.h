@@ -53,14 +53,17 @@ int16_t writeEncodedBlock(const char* blockPath, const std::vector<uint8_t>& byt
 // A block file read whole, to be decoded.
 struct BlockFileBytes {
     std::string blockPath;
-    bool headerRead = false;      // the header could be read and is in range; then:
+    bool named = false;           // the header could be read: header.sourcePath names its file
+    bool headerRead = false;      // ... and it is in range (a block a backup writes); then:
     BlockHeader header;
     std::vector<uint8_t> data;    // the bytes after the header (at most what a block can hold)
 };
 
 // Reads the block file into *out. *out->headerRead false when it cannot be opened or its
-// header is no block file's.
-void readBlockFileBytes(const char* blockPath, BlockFileBytes* out);
+// header is no block file's. With wantData given, the data is read only when it says so
+// of the header (out->headerRead is then false for a block not wanted).
+void readBlockFileBytes(const char* blockPath, BlockFileBytes* out,
+                        const std::function<bool(const BlockHeader&)>& wantData = nullptr);
 
 // A block decoded: the bytes it gives (up to its data limit) and whether they are whole.
 struct DecodedBlock {

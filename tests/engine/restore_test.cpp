@@ -189,9 +189,16 @@ TEST_F(Restore, EscapeBetweenBlocksEndsTheRun) {
 
 // The disk taken out between blocks and the device error answered with Escape: the run
 // ends as with Escape, and the block that met the error (its copy is not known to be
-// bad) and the blocks after it stay tagged instead of becoming queries.
+// bad) and the blocks after it stay tagged instead of becoming queries. (Blocks are read
+// up to four ahead of the one written: those read before the disk went out come back.)
 TEST_F(Restore, AnAbortedDeviceErrorEndsTheRun) {
-    backUpAndLose();
+    for (int i = 0; i < 12; ++i) put("F" + std::to_string(i) + ".TXT", textBytes(20000, static_cast<unsigned>(i)));
+    log();
+    ASSERT_EQ(backup(), 0);
+    ASSERT_EQ(cat.disks.diskCount, 1);
+    for (int i = 0; i < 12; ++i) remove("F" + std::to_string(i) + ".TXT");
+    log();
+    screen.boxes.clear();
     catalog::tagAllForRestore(cat.files);
     int asked = 0;
     dos::setCriticalErrorHandler([&](int code, int) {
@@ -206,7 +213,7 @@ TEST_F(Restore, AnAbortedDeviceErrorEndsTheRun) {
     };
     EXPECT_EQ(run(), -1);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(catalog::countFiles(cat.files, ToRestore), 5);
+    EXPECT_EQ(catalog::countFiles(cat.files, ToRestore), 12 - 5);
     EXPECT_EQ(catalog::countFiles(cat.files, Query), 0);
     EXPECT_TRUE(screen.texts(Box::Error).empty());
 }

@@ -1,11 +1,15 @@
 // mvpull - restores the files matching the given file specs straight from one
 // backup disk, block by block, each to the path stored in its header.
 #include <cstdio>
+#include <deque>
+#include <future>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "media/blockfile.h"
+#include "media/blockjobs.h"
 #include "media/disklayout.h"
 #include "media/hostnames.h"
 #include "media/matchspec.h"
@@ -75,14 +79,50 @@ bool wanted(const Pull& pull, const std::string& stored) {
     return false;
 }
 
-// Restores one block file to its stored path when that matches one of the specs.
-void restoreIfMatching(Pull& pull, const std::string& blockPath) {
-    const char* name = media::readBlockName(blockPath.c_str());
-    if (name == nullptr) return;
+// A block file on its way: read (its data only when it is wanted) and handed to a codec
+// worker when it was its turn to be fetched, restored when its turn comes (disk order).
+struct Fetched {
+    std::string blockPath;
+    std::string stored;  // the file it names, upper case
+    bool wanted = false;
+    media::BlockFileBytes block;
+    media::DecodedBlock decoded;
+    std::future<void> decodedDone;
+    // A block that goes unwritten is dropped only once its worker is done with it.
+    ~Fetched() {
+        if (decodedDone.valid()) decodedDone.wait();
+    }
+};
+
+// Reads the block file and, when it is to be restored, hands its decoding to the workers.
+std::unique_ptr<Fetched> fetch(Pull& pull, media::CodecWorkers& workers, const std::string& blockPath) {
+    auto fetched = std::make_unique<Fetched>();
+    fetched->blockPath = blockPath;
+    media::readBlockFileBytes(blockPath.c_str(), &fetched->block, [&](const media::BlockHeader& header) {
+        fetched->stored = dos::upperText(header.sourcePath);
+        fetched->wanted = wanted(pull, fetched->stored);
+        return fetched->wanted && refusalOf(pull, fetched->stored).empty();
+    });
+    if (fetched->block.named && fetched->stored.empty()) {  // a header out of range: named all the same
+        fetched->stored = dos::upperText(fetched->block.header.sourcePath);
+        fetched->wanted = wanted(pull, fetched->stored);
+    }
+    if (fetched->block.headerRead) {
+        Fetched* job = fetched.get();
+        fetched->decodedDone =
+            workers.run([job](media::LzwCodec& codec) { media::decodeBlock(codec, job->block, &job->decoded); });
+    }
+    return fetched;
+}
+
+// Restores one fetched block file to its stored path when that matches one of the specs.
+void restoreIfMatching(Pull& pull, Fetched& fetched) {
+    if (!fetched.block.named) return;
     ++pull.blocks;
-    const std::string stored = dos::upperText(name);
-    if (!wanted(pull, stored)) return;
+    if (!fetched.wanted) return;
     ++pull.matched;
+    const std::string& stored = fetched.stored;
+    const std::string& blockPath = fetched.blockPath;
     const std::string refusal = refusalOf(pull, stored);
     if (!refusal.empty()) {
         reportFailure(pull, stored + " (Block File " + blockPath + ")", "Skipped: " + refusal);
@@ -93,7 +133,8 @@ void restoreIfMatching(Pull& pull, const std::string& blockPath) {
     const size_t slash = stored.rfind('\\');
     if (slash > 2) media::makePathDirectories(stored.substr(0, slash));
     media::RestoreReport report;
-    const int16_t result = media::restoreBlock(pull.io, stored.c_str(), blockPath.c_str(), &report);
+    if (fetched.decodedDone.valid()) fetched.decodedDone.wait();
+    const int16_t result = media::writeDecodedBlock(stored.c_str(), fetched.block, fetched.decoded, &report);
     TargetState& target = pull.targets[stored];
     target.madeThisRun = target.madeThisRun || report.startedFresh;
     target.fileTime = report.fileTime;
@@ -111,6 +152,22 @@ void restoreIfMatching(Pull& pull, const std::string& blockPath) {
                                 ? std::string("Cannot Be Written: ") + dos::errorText(dos::lastError())
                                 : "Not Restored Whole (Damaged Data, Or The Target Could Not Take It)";
     reportFailure(pull, stored + " At Offset " + std::to_string(report.blockOffset), "Block " + why);
+}
+
+// Restores the block files in disk order, up to BlocksInFlight read and decoding ahead of
+// the one being written.
+void restoreAll(Pull& pull, const std::vector<std::string>& blockPaths) {
+    media::CodecWorkers workers(media::CodecWorkers::defaultThreads());
+    std::deque<std::unique_ptr<Fetched>> ahead;
+    size_t next = 0;
+    for (;;) {
+        while (ahead.size() < static_cast<size_t>(media::BlocksInFlight) && next < blockPaths.size())
+            ahead.push_back(fetch(pull, workers, blockPaths[next++]));
+        if (ahead.empty()) return;
+        const std::unique_ptr<Fetched> fetched = std::move(ahead.front());
+        ahead.pop_front();
+        restoreIfMatching(pull, *fetched);
+    }
 }
 
 }  // namespace
@@ -132,7 +189,10 @@ int main(int argc, char** argv) {
     media::readDiskHostNames(pull.drive, &pull.names, &damaged);
     if (damaged > 0) tools::complain(Program, "A Host-Names File Of The Disk Is Damaged: Files Keep Their DOS Names");
     const std::string drive = std::string(1, static_cast<char>('A' + pull.drive)) + ":";
-    if (media::forEachBlockFile(drive, [&pull](const std::string& path) { restoreIfMatching(pull, path); }) != 0) {
+    std::vector<std::string> blockPaths;
+    const int walked = media::forEachBlockFile(drive, [&blockPaths](const std::string& path) { blockPaths.push_back(path); });
+    restoreAll(pull, blockPaths);
+    if (walked != 0) {
         tools::complain(Program, "Drive " + drive + " Cannot Be Read: " + dos::errorText(dos::lastError()));
         ++pull.failures;
     } else if (pull.blocks == 0) {
