@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 
 namespace dos {
@@ -35,7 +36,7 @@ std::string archiveRecord(const struct stat& info) {
 
 bool archiveBitSet(const std::string& hostPath, const struct stat& info) {
     char stored[64];
-    ssize_t length = lgetxattr(hostPath.c_str(), archiveKey, stored, sizeof stored - 1);
+    ssize_t length = host::lgetxattr(hostPath.c_str(), archiveKey, stored, sizeof stored - 1);
     if (length < 0) {
         // No record: set; a file system without extended attributes: clear.
         return !(errno == ENOTSUP);
@@ -47,7 +48,7 @@ bool archiveBitSet(const std::string& hostPath, const struct stat& info) {
 // The hidden and system bits an entry's record holds (0 without one).
 uint8_t recordedFlags(const std::string& hostPath) {
     char stored[8];
-    const ssize_t length = lgetxattr(hostPath.c_str(), flagsKey, stored, sizeof stored);
+    const ssize_t length = host::lgetxattr(hostPath.c_str(), flagsKey, stored, sizeof stored);
     uint8_t flags = 0;
     for (ssize_t i = 0; i < length; ++i)
         flags |= stored[i] == 'H' ? AttrHidden : stored[i] == 'S' ? AttrSystem : 0;
@@ -82,11 +83,11 @@ uint8_t attributesOf(const std::string& hostName, const std::string& hostPath,
     return attributes;
 }
 
-void forgetArchiveRecord(int fd) { fremovexattr(fd, archiveKey); }
+void forgetArchiveRecord(int fd) { host::fremovexattr(fd, archiveKey); }
 
 int setHostAttributes(const std::string& hostPath, const struct stat& info, uint8_t attributes,
                       uint8_t which) {
-    const char* host = hostPath.c_str();
+    const char* path = hostPath.c_str();
     const mode_t mode = info.st_mode & 07777;
     int failure = 0;
     // Quiet where the file system cannot hold records (or there is none to remove); any
@@ -96,11 +97,11 @@ int setHostAttributes(const std::string& hostPath, const struct stat& info, uint
     };
     // Writing or removing a record needs write permission: a read-only entry is opened
     // up for the moment.
-    if ((mode & S_IWUSR) == 0) chmod(host, mode | S_IWUSR);
+    if ((mode & S_IWUSR) == 0) host::chmod(path, mode | S_IWUSR);
     if ((which & AttrArchive) != 0 && S_ISREG(info.st_mode)) {
         const std::string text = archiveRecord(info);
-        record((attributes & AttrArchive) ? lremovexattr(host, archiveKey)
-                                          : lsetxattr(host, archiveKey, text.data(), text.size(), 0));
+        record((attributes & AttrArchive) ? host::lremovexattr(path, archiveKey)
+                                          : host::lsetxattr(path, archiveKey, text.data(), text.size(), 0));
     }
     if ((which & (AttrHidden | AttrSystem)) != 0) {
         // Recorded is only what the name does not show.
@@ -108,13 +109,13 @@ int setHostAttributes(const std::string& hostPath, const struct stat& info, uint
         std::string flags;
         if ((attributes & AttrHidden) != 0 && !dotName) flags += 'H';
         if ((attributes & AttrSystem) != 0) flags += 'S';
-        record(flags.empty() ? lremovexattr(host, flagsKey)
-                             : lsetxattr(host, flagsKey, flags.data(), flags.size(), 0));
+        record(flags.empty() ? host::lremovexattr(path, flagsKey)
+                             : host::lsetxattr(path, flagsKey, flags.data(), flags.size(), 0));
     }
     mode_t wanted = mode;
     if ((which & AttrReadOnly) != 0)
         wanted = (attributes & AttrReadOnly) ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
-    if ((wanted != mode || (mode & S_IWUSR) == 0) && chmod(host, wanted) != 0 && failure == 0) failure = errno;
+    if ((wanted != mode || (mode & S_IWUSR) == 0) && host::chmod(path, wanted) != 0 && failure == 0) failure = errno;
     errno = failure;
     return failure == 0 ? 0 : -1;
 }
@@ -164,7 +165,7 @@ int setFileStamp(const char* path, DosStamp stamp) {
     times[1].tv_sec = static_cast<time_t>(hostTimeFromStamp(stamp));
     times[1].tv_nsec = 0;
     if (retryCritical(where.dos.drive, [&] {
-            return utimensat(AT_FDCWD, where.hostPath.c_str(), times, AT_SYMLINK_NOFOLLOW);
+            return host::utimensat(AT_FDCWD, where.hostPath.c_str(), times, AT_SYMLINK_NOFOLLOW);
         }) != 0) {
         setLastError(dosErrorOf(errno));
         return -1;
@@ -180,14 +181,14 @@ namespace {
 // (no /proc for the C library to go through) the plain call on an entry just seen to be
 // no link. 0, or -1 with errno.
 int chmodNoFollow(const char* hostPath, mode_t mode) {
-    if (fchmodat(AT_FDCWD, hostPath, mode, AT_SYMLINK_NOFOLLOW) == 0) return 0;
+    if (host::fchmodat(AT_FDCWD, hostPath, mode, AT_SYMLINK_NOFOLLOW) == 0) return 0;
     struct stat info;
-    if (errno != ENOTSUP || lstat(hostPath, &info) != 0) return -1;
+    if (errno != ENOTSUP || host::lstat(hostPath, &info) != 0) return -1;
     if (S_ISLNK(info.st_mode)) {
         errno = EACCES;
         return -1;
     }
-    return fchmodat(AT_FDCWD, hostPath, mode, 0);
+    return host::fchmodat(AT_FDCWD, hostPath, mode, 0);
 }
 
 }  // namespace
@@ -225,7 +226,7 @@ int setHostTime(const char* dosPath, int64_t seconds, int32_t nanoseconds) {
     times[1].tv_sec = static_cast<time_t>(seconds);
     times[1].tv_nsec = nanoseconds;
     if (retryCritical(drive, [&] {
-            return utimensat(AT_FDCWD, where.hostPath.c_str(), times, AT_SYMLINK_NOFOLLOW);
+            return host::utimensat(AT_FDCWD, where.hostPath.c_str(), times, AT_SYMLINK_NOFOLLOW);
         }) != 0) {
         setLastError(dosErrorOf(errno));
         return -1;

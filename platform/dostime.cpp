@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include "platform/dos.h"
+#include "platform/host.h"
 
 namespace dos {
 namespace {
@@ -39,7 +40,7 @@ int64_t hostTimeFromStamp(DosStamp stamp) {
     local.tm_min = (stamp.time >> 5) & 63;
     local.tm_sec = (stamp.time & 31) * 2;
     local.tm_isdst = -1;
-    return static_cast<int64_t>(mktime(&local));
+    return static_cast<int64_t>(host::counted(mktime(&local)));
 }
 
 DosStamp nowStamp() { return stampFromHostTime(static_cast<int64_t>(time(nullptr))); }

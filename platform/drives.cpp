@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/shelf.h"
 
@@ -40,7 +41,7 @@ DriveTable table;
 
 bool isDirectory(const std::string& path) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return host::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string trim(const std::string& text) {
@@ -56,7 +57,7 @@ std::string absoluteFrom(const std::string& base, const std::string& path) {
 }
 
 std::string canonical(const std::string& path) {
-    char* real = realpath(path.c_str(), nullptr);
+    char* real = host::realpath(path.c_str(), nullptr);
     if (real == nullptr) return std::string();
     std::string out = real;
     free(real);
@@ -126,7 +127,7 @@ int parseEntry(const std::string& text, const std::string& base, DriveTable* out
         entry.floppy = true;
         entry.folder = absoluteFrom(base, shelf);
         struct stat info;
-        if (stat(entry.folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        if (host::stat(entry.folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
             *why = "shelf is not a folder";
             return -1;
         }
@@ -177,7 +178,7 @@ int makeFolders(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && makeFolders(path.substr(0, slash)) != 0)
         return -1;
-    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return -1;
+    if (host::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return -1;
     return isDirectory(path) ? 0 : -1;
 }
 
@@ -308,7 +309,7 @@ int loadDriveTable(const char* drivesText, const std::string& hostWorkingDir,
 }
 
 int startPlatform(const char* programName) {
-    char* here = getcwd(nullptr, 0);
+    char* here = host::getcwd(nullptr, 0);
     std::string workingDir = here != nullptr ? here : ".";
     free(here);
     std::string error;
@@ -365,7 +366,7 @@ int readyDriveRoot(int drive, std::string* root, struct stat* rootInfo) {
         std::string folder = driveHostRoot(drive);
         struct stat info;
         if (!folder.empty() &&
-            (fixed ? lstat(folder.c_str(), &info) : stat(folder.c_str(), &info)) == 0 &&
+            (fixed ? host::lstat(folder.c_str(), &info) : host::stat(folder.c_str(), &info)) == 0 &&
             S_ISDIR(info.st_mode)) {
             *root = folder;
             if (rootInfo != nullptr) *rootInfo = info;
@@ -447,7 +448,7 @@ int getDiskFree(int drive, DiskFree* info) {
         return 0;
     }
     struct statvfs fs;
-    if (retryCritical(drive, [&] { return statvfs(root.c_str(), &fs); }) != 0) {
+    if (retryCritical(drive, [&] { return host::statvfs(root.c_str(), &fs); }) != 0) {
         setLastError(dosErrorOf(errno));
         return -1;
     }

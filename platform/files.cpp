@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/shelf.h"
 
@@ -50,12 +51,12 @@ int finishChange(int result, int err) {
 // no-replace rename, else a hard link and the removal of the old name. 0, or -1 with
 // errno set (EEXIST when `to` exists).
 int hostRenameNoReplace(const char* from, const char* to) {
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (host::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-    if (link(from, to) != 0) return -1;
-    if (unlink(from) == 0) return 0;
+    if (host::link(from, to) != 0) return -1;
+    if (host::unlink(from) == 0) return 0;
     const int err = errno;
-    unlink(to);
+    host::unlink(to);
     errno = err;
     return -1;
 }
@@ -72,7 +73,7 @@ bool holdsOtherDrive(int drive, const std::string& hostFolder) {
     for (int other = 0; other < 26; ++other) {
         const DriveEntry* entry = driveEntry(other);
         if (entry == nullptr || other == drive) continue;
-        char* real = realpath(entry->folder.c_str(), nullptr);
+        char* real = host::realpath(entry->folder.c_str(), nullptr);
         const std::string folder = real != nullptr ? real : entry->folder;
         free(real);
         if (folder == hostFolder || folder.rfind(hostFolder + "/", 0) == 0) return true;
@@ -118,7 +119,7 @@ int renameEntry(const char* from, const char* to, bool replace) {
     std::string destination = same ? joinHost(target.hostDir, target.dos.names.back())
                                    : target.hostPath;
     int result = retryCritical(drive, [&] {
-        if (replace || same) return rename(source.hostPath.c_str(), destination.c_str());
+        if (replace || same) return host::rename(source.hostPath.c_str(), destination.c_str());
         return hostRenameNoReplace(source.hostPath.c_str(), destination.c_str());
     });
     int err = errno;
@@ -146,7 +147,7 @@ int removeFile(const char* path) {
         return -1;
     }
     if (checkDriveWritable(where.dos.drive, where.root) != 0) return -1;
-    int result = retryCritical(where.dos.drive, [&] { return unlink(where.hostPath.c_str()); });
+    int result = retryCritical(where.dos.drive, [&] { return host::unlink(where.hostPath.c_str()); });
     int err = errno;
     forgetFolderCache(where.hostDir);
     if (result == 0 && isFloppyDrive(where.dos.drive))
@@ -220,7 +221,7 @@ int makeLink(const char* dosDirectory, const std::string& hostName, const std::s
         return -1;
     }
     const std::string link = joinHost(where.hostPath, hostName);
-    int result = retryCritical(drive, [&] { return symlink(target.c_str(), link.c_str()); });
+    int result = retryCritical(drive, [&] { return host::symlink(target.c_str(), link.c_str()); });
     int err = errno;
     forgetFolderCache(where.hostPath);  // a new host name may take another entry's DOS name
     noteDriveChanged(drive);
@@ -237,7 +238,7 @@ int readLinkTarget(const char* dosPath, std::string* target) {
     // The text's length as lstat gave it, read again larger while it fills the buffer.
     std::string text(static_cast<size_t>(where.info.st_size) + 64, '\0');
     for (;;) {
-        const ssize_t length = readlink(where.hostPath.c_str(), text.data(), text.size());
+        const ssize_t length = host::readlink(where.hostPath.c_str(), text.data(), text.size());
         if (length < 0) {
             setLastError(dosErrorOf(errno));
             return -1;
@@ -263,7 +264,7 @@ int makeDirectory(const char* path) {
     int drive = where.dos.drive;
     if (checkDriveWritable(drive, where.root) != 0) return -1;
     if (roomForEntry(drive, where.hostDir, true) != 0) return -1;
-    int result = retryCritical(drive, [&] { return mkdir(where.hostPath.c_str(), 0777); });
+    int result = retryCritical(drive, [&] { return host::mkdir(where.hostPath.c_str(), 0777); });
     int err = errno;
     if (result == 0) {
         noteNewEntry(where.hostDir, where.hostName);
@@ -288,7 +289,7 @@ int removeDirectory(const char* path) {
     }
     int drive = where.dos.drive;
     if (checkDriveWritable(drive, where.root) != 0) return -1;
-    int result = retryCritical(drive, [&] { return rmdir(where.hostPath.c_str()); });
+    int result = retryCritical(drive, [&] { return host::rmdir(where.hostPath.c_str()); });
     int err = errno;
     forgetFolderCache(where.hostDir);
     forgetFolderCache(where.hostPath);
@@ -315,13 +316,13 @@ int deleteAllFiles() {
     int deleted = 0;
     for (const FolderEntry& entry : entries) {
         if (prefix + entry.dos.size() > static_cast<size_t>(MaxPath)) continue;  // not shown
-        std::string host = joinHost(here.hostPath, entry.host);
+        std::string entryPath = joinHost(here.hostPath, entry.host);
         struct stat info;
-        if (lstat(host.c_str(), &info) != 0) continue;
-        if ((attributesOf(entry.host, host, info) &
+        if (host::lstat(entryPath.c_str(), &info) != 0) continue;
+        if ((attributesOf(entry.host, entryPath, info) &
              (AttrHidden | AttrSystem | AttrReadOnly | AttrDirectory)) != 0)
             continue;
-        if (retryCritical(drive, [&] { return unlink(host.c_str()); }) == 0) ++deleted;
+        if (retryCritical(drive, [&] { return host::unlink(entryPath.c_str()); }) == 0) ++deleted;
     }
     forgetFolderCache(here.hostPath);
     noteDriveChanged(drive);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/shelf.h"
 
@@ -117,12 +118,12 @@ int nextEntry(FindData* data) {
     while (data->next < state.entries.size()) {
         const FolderEntry& entry = state.entries[data->next++];
         bool dots = entry.host == "." || entry.host == "..";
-        std::string host = dots ? (entry.host == "." ? state.hostDir
+        std::string entryPath = dots ? (entry.host == "." ? state.hostDir
                                                      : state.hostDir + "/..")
                                 : joinHost(state.hostDir, entry.host);
         struct stat info;
-        if ((dots ? stat(host.c_str(), &info) : lstat(host.c_str(), &info)) != 0) continue;
-        uint8_t attributes = dots ? AttrDirectory : attributesOf(entry.host, host, info);
+        if ((dots ? host::stat(entryPath.c_str(), &info) : host::lstat(entryPath.c_str(), &info)) != 0) continue;
+        uint8_t attributes = dots ? AttrDirectory : attributesOf(entry.host, entryPath, info);
         if (!maskAsksFor(state.mask, attributes)) continue;
         fillEntry(entry.dos, attributes, entry.host, info, data);
         setLastError(0);
@@ -158,7 +159,7 @@ int findFirst(const char* pattern, uint8_t attributeMask, FindData* data) {
         return -2;
     }
     struct stat dirInfo;
-    if (lstat(where.hostDir.c_str(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode)) {
+    if (host::lstat(where.hostDir.c_str(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode)) {
         setLastError(ErrPathNotFound);
         return -2;
     }
@@ -229,14 +230,14 @@ int readHostEntry(const char* dosDirectory, const std::string& hostName, FindDat
     }
     std::string dosName;
     struct stat info;
-    const std::string host = joinHost(where.hostPath, hostName);
+    const std::string entryPath = joinHost(where.hostPath, hostName);
     const int found = shownName(where.hostPath, hostName, &dosName);
-    if (found != 0 || lstat(host.c_str(), &info) != 0) {
+    if (found != 0 || host::lstat(entryPath.c_str(), &info) != 0) {
         setLastError(found == -2 ? ErrPathNotFound : ErrFileNotFound);
         return -1;
     }
     *data = FindData();
-    fillEntry(dosName, attributesOf(hostName, host, info), hostName, info, data);
+    fillEntry(dosName, attributesOf(hostName, entryPath, info), hostName, info, data);
     setLastError(0);
     return 0;
 }
@@ -250,7 +251,7 @@ int leftOutReason(bool fits, const std::string& hostPath, const struct stat& inf
     if (S_ISLNK(info.st_mode)) return LeftOutLink;
     if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return LeftOutSpecial;
     const int wanted = S_ISDIR(info.st_mode) ? R_OK | X_OK : R_OK;
-    return access(hostPath.c_str(), wanted) != 0 && errno != ENOENT ? LeftOutUnreadable : 0;
+    return host::access(hostPath.c_str(), wanted) != 0 && errno != ENOENT ? LeftOutUnreadable : 0;
 }
 
 }  // namespace
@@ -278,7 +279,7 @@ int listLeftOut(const char* directory, uint8_t attributeMask, std::vector<LeftOu
     }
     std::vector<FolderEntry> entries;
     const char* folder = where.hostPath.c_str();
-    if (access(folder, R_OK | X_OK) != 0 || listFolder(where.hostPath, &entries) != 0) {
+    if (host::access(folder, R_OK | X_OK) != 0 || listFolder(where.hostPath, &entries) != 0) {
         setLastError(dosErrorOf(errno));
         return -2;
     }
@@ -286,15 +287,15 @@ int listLeftOut(const char* directory, uint8_t attributeMask, std::vector<LeftOu
     // A directory too deep for the pattern "\*.*" cannot be searched: all its entries are too long.
     const bool searchable = fitsMaxPath(prefix, "*.*");
     for (const FolderEntry& entry : entries) {
-        const std::string host = joinHost(where.hostPath, entry.host);
+        const std::string entryPath = joinHost(where.hostPath, entry.host);
         struct stat info;
-        if (lstat(host.c_str(), &info) != 0) continue;  // gone meanwhile
-        uint8_t attributes = attributesOf(entry.host, host, info);
+        if (host::lstat(entryPath.c_str(), &info) != 0) continue;  // gone meanwhile
+        uint8_t attributes = attributesOf(entry.host, entryPath, info);
         // A link's or a special entry's system bit is the platform's, not the user's choice.
         if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) attributes &= ~AttrSystem;
         if (!maskAsksFor(attributeMask, attributes)) continue;  // left out by the caller's choice
         const bool fits = searchable && fitsMaxPath(prefix, entry.dos);
-        const int reason = leftOutReason(fits, host, info);
+        const int reason = leftOutReason(fits, entryPath, info);
         if (reason != 0) out->push_back({entry.host, entry.dos, reason});
     }
     setLastError(0);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/shelf.h"
 
@@ -81,7 +82,7 @@ int openHost(const Resolved& where, int flags, mode_t mode) {
     return retryCritical(where.dos.drive, [&] {
         int fd;
         do {
-            fd = open(where.hostPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+            fd = host::open(where.hostPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
         } while (fd < 0 && errno == EINTR);
         return fd;
     });
@@ -90,12 +91,12 @@ int openHost(const Resolved& where, int flags, mode_t mode) {
 // Makes a freshly opened descriptor blocking again and checks it is a regular file.
 int settle(int fd) {
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
+    if (host::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        host::close(fd);
         errno = EACCES;
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    host::fcntl(fd, F_SETFL, host::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -147,7 +148,7 @@ int createHandle(const char* path, uint8_t attributes, Handle* handle) {
     if (fd < 0 || settle(fd) < 0) return fail(dosErrorOf(fd < 0 ? err : errno));
     if (where.exists && (attributes & AttrReadOnly)) {
         // Created over an existing file: it takes the attributes given, as on DOS.
-        fchmod(fd, where.info.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+        host::fchmod(fd, where.info.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
     }
     OpenFile file;
     file.fd = fd;
@@ -166,7 +167,7 @@ int32_t readHandle(Handle handle, void* buffer, uint32_t count) {
     ssize_t got = retryCritical(file->drive, [&] {
         ssize_t n;
         do {
-            n = read(file->fd, buffer, count);
+            n = host::readData(file->fd, buffer, count);
         } while (n < 0 && errno == EINTR);
         return n;
     });
@@ -188,8 +189,8 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
     if (isFloppyDrive(file->drive)) {
         // A floppy takes only what its clusters have room for: a full disk writes short.
         struct stat info;
-        off_t position = lseek(file->fd, 0, SEEK_CUR);
-        if (fstat(file->fd, &info) != 0 || position < 0) return fail(dosErrorOf(errno));
+        off_t position = host::lseek(file->fd, 0, SEEK_CUR);
+        if (host::fstat(file->fd, &info) != 0 || position < 0) return fail(dosErrorOf(errno));
         uint64_t size = static_cast<uint64_t>(info.st_size);
         uint64_t pos = static_cast<uint64_t>(position);
         floppySize = info.st_size;
@@ -205,7 +206,7 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
         ssize_t n = retryCritical(file->drive, [&] {
             ssize_t w;
             do {
-                w = write(file->fd, bytes + done, allowed - done);
+                w = host::writeData(file->fd, bytes + done, allowed - done);
             } while (w < 0 && errno == EINTR);
             return w;
         });
@@ -232,11 +233,11 @@ int32_t seekHandle(Handle handle, int32_t offset, SeekFrom from) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
     int whence = from == SeekSet ? SEEK_SET : from == SeekCur ? SEEK_CUR : SEEK_END;
-    off_t before = lseek(file->fd, 0, SEEK_CUR);
-    off_t result = lseek(file->fd, offset, whence);
+    off_t before = host::lseek(file->fd, 0, SEEK_CUR);
+    off_t result = host::lseek(file->fd, offset, whence);
     if (result < 0 || result > INT32_MAX) {
         // A position DOS cannot name is refused: the file stays where it was.
-        if (result > INT32_MAX && before >= 0) lseek(file->fd, before, SEEK_SET);
+        if (result > INT32_MAX && before >= 0) host::lseek(file->fd, before, SEEK_SET);
         return fail(ErrAccessDenied);
     }
     setLastError(0);
@@ -247,7 +248,7 @@ int32_t handleLength(Handle handle) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
     struct stat info;
-    if (fstat(file->fd, &info) != 0 || info.st_size > INT32_MAX) return fail(ErrAccessDenied);
+    if (host::fstat(file->fd, &info) != 0 || info.st_size > INT32_MAX) return fail(ErrAccessDenied);
     setLastError(0);
     return static_cast<int32_t>(info.st_size);
 }
@@ -257,14 +258,14 @@ int truncateHandle(Handle handle) {
     if (file == nullptr) return -1;
     if (!file->canWrite) return fail(ErrAccessDenied);
     if (checkFileWritable(file) != 0) return -1;
-    off_t position = lseek(file->fd, 0, SEEK_CUR);
+    off_t position = host::lseek(file->fd, 0, SEEK_CUR);
     struct stat info;
-    if (position < 0 || fstat(file->fd, &info) != 0) return fail(dosErrorOf(errno));
+    if (position < 0 || host::fstat(file->fd, &info) != 0) return fail(dosErrorOf(errno));
     if (isFloppyDrive(file->drive) && position > info.st_size &&
         static_cast<uint64_t>(position - info.st_size) >
             floppyRoomToGrow(file->drive, static_cast<uint64_t>(info.st_size)))
         return fail(ErrAccessDenied);
-    if (retryCritical(file->drive, [&] { return ftruncate(file->fd, position); }) != 0)
+    if (retryCritical(file->drive, [&] { return host::ftruncate(file->fd, position); }) != 0)
         return fail(dosErrorOf(errno));
     markWritten(file);
     if (isFloppyDrive(file->drive))
@@ -276,7 +277,7 @@ int truncateHandle(Handle handle) {
 int commitHandle(Handle handle) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
-    if (retryCritical(file->drive, [&] { return fsync(file->fd); }) != 0)
+    if (retryCritical(file->drive, [&] { return host::fsync(file->fd); }) != 0)
         return fail(dosErrorOf(errno));
     return succeed();
 }
@@ -285,7 +286,7 @@ int getHandleStamp(Handle handle, DosStamp* stamp) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
     struct stat info;
-    if (fstat(file->fd, &info) != 0) return fail(dosErrorOf(errno));
+    if (host::fstat(file->fd, &info) != 0) return fail(dosErrorOf(errno));
     *stamp = stampFromHostTime(info.st_mtim.tv_sec);
     return succeed();
 }
@@ -299,7 +300,7 @@ int setHandleStamp(Handle handle, DosStamp stamp) {
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = static_cast<time_t>(hostTimeFromStamp(stamp));
     times[1].tv_nsec = 0;
-    if (retryCritical(file->drive, [&] { return futimens(file->fd, times); }) != 0)
+    if (retryCritical(file->drive, [&] { return host::futimens(file->fd, times); }) != 0)
         return fail(dosErrorOf(errno));
     return succeed();
 }
@@ -316,11 +317,11 @@ int closeHandle(Handle handle) {
     int result = 0;
     int err = 0;
     if (file->written && getVerify() &&
-        retryCritical(file->drive, [&] { return fsync(file->fd); }) != 0) {
+        retryCritical(file->drive, [&] { return host::fsync(file->fd); }) != 0) {
         result = -1;
         err = errno;
     }
-    if (close(file->fd) != 0 && result == 0 && errno != EINTR) {
+    if (host::close(file->fd) != 0 && result == 0 && errno != EINTR) {
         result = -1;
         err = errno;
     }

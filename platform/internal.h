@@ -186,6 +186,10 @@ struct FolderEntry {
     std::string dos;
 };
 
+// The names in the host folder at path (relative to the folder open as dir, or
+// AT_FDCWD), "." and ".." left out, sorted bytewise. 0, or -1 with errno set.
+int readFolderNames(int dir, const char* path, std::vector<std::string>* names);
+
 // Every entry of a host folder ("." and ".." left out) with its DOS name, sorted by
 // host name bytes. 0, or -1 with errno set.
 int listFolder(const std::string& hostDir, std::vector<FolderEntry>* entries);

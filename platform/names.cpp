@@ -15,8 +15,6 @@
 // the folder's inode and modification time on every use. A rename that must keep every
 // DOS name of its folder is judged from the kept listing: where the new name's turn
 // brings it, and whether a name that found that DOS name taken comes before it.
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 
 namespace dos {
@@ -116,22 +115,8 @@ Mapping mapNames(const std::vector<std::string>& names) {
 // Lists the folder into the cache (which it replaces). 0, or -1 with errno set.
 int scanFolder(FolderCache& cache, const std::string& hostDir, const struct stat& folderInfo) {
     cache.valid = false;
-    DIR* dir = opendir(hostDir.c_str());
-    if (dir == nullptr) return -1;
     std::vector<std::string> names;
-    errno = 0;
-    while (struct dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        names.emplace_back(entry->d_name);
-    }
-    int readErrno = errno;
-    closedir(dir);
-    if (readErrno != 0) {
-        errno = readErrno;
-        return -1;
-    }
-    std::sort(names.begin(), names.end());
+    if (readFolderNames(AT_FDCWD, hostDir.c_str(), &names) != 0) return -1;
     Mapping mapping = mapNames(names);
 
     cache.entries.clear();
@@ -167,7 +152,7 @@ const FolderCache* cacheFolder(const std::string& hostDir, const struct stat* kn
     struct stat info;
     if (known != nullptr) {
         info = *known;
-    } else if (stat(hostDir.c_str(), &info) != 0) {
+    } else if (host::stat(hostDir.c_str(), &info) != 0) {
         return nullptr;
     }
     if (!S_ISDIR(info.st_mode)) {
@@ -360,6 +345,30 @@ std::string numberedName(const std::string& hostName, uint32_t number) {
     return shortNameWith(hostName, 1, base36(number, 6));
 }
 
+int readFolderNames(int dir, const char* path, std::vector<std::string>* names) {
+    names->clear();
+    const int fd = host::openat(dir, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    alignas(struct dirent64) char buffer[32768];
+    ssize_t got;
+    while ((got = host::getdents64(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names->emplace_back(entry->d_name);
+        }
+    }
+    const int readErrno = errno;
+    host::close(fd);
+    if (got < 0) {
+        errno = readErrno;
+        return -1;
+    }
+    std::sort(names->begin(), names->end());
+    return 0;
+}
+
 int listFolder(const std::string& hostDir, std::vector<FolderEntry>* entries) {
     const FolderCache* cache = cacheFolder(hostDir);
     if (cache == nullptr) return -1;
@@ -375,7 +384,7 @@ int lookupName(const std::string& hostDir, const std::string& dosName, std::stri
     const FolderCache* kept = keptListing(hostDir);
     if (folderInfo == nullptr || kept == nullptr || !current(*kept, hostDir, *folderInfo)) {
         kept = nullptr;
-        if (validShortName(dosName) && lstat(joinHost(hostDir, dosName).c_str(), info) == 0) {
+        if (validShortName(dosName) && host::lstat(joinHost(hostDir, dosName).c_str(), info) == 0) {
             *hostName = dosName;
             return 0;
         }
@@ -385,7 +394,7 @@ int lookupName(const std::string& hostDir, const std::string& dosName, std::stri
     auto found = kept->byDos.find(dosName);
     if (found == kept->byDos.end()) return -1;
     *hostName = found->second;
-    if (entryInfo != nullptr && lstat(joinHost(hostDir, *hostName).c_str(), entryInfo) != 0) return -1;
+    if (entryInfo != nullptr && host::lstat(joinHost(hostDir, *hostName).c_str(), entryInfo) != 0) return -1;
     return 0;
 }
 
@@ -434,7 +443,7 @@ void noteRenamedEntry(const std::string& hostDir, const std::string& from, const
     const std::vector<std::string> tried =
         holds(cache->entries, old, from) ? triedBefore(to, old->dos) : std::vector<std::string>();
     // A name that tried every hashed form (a numbered one) is left to a fresh listing.
-    if (stat(hostDir.c_str(), &info) != 0 || !holds(cache->entries, old, from) || tried.size() >= HashedTries) {
+    if (host::stat(hostDir.c_str(), &info) != 0 || !holds(cache->entries, old, from) || tried.size() >= HashedTries) {
         cache->valid = false;
         return;
     }
@@ -455,7 +464,7 @@ void noteNewEntry(const std::string& hostDir, const std::string& name) {
     if (cache == nullptr) return;
     // A name that no entry showed takes nothing from anyone: the rest stays as it is.
     struct stat info;
-    if (stat(hostDir.c_str(), &info) != 0 || cache->byDos.count(name) != 0) {
+    if (host::stat(hostDir.c_str(), &info) != 0 || cache->byDos.count(name) != 0) {
         cache->valid = false;
         return;
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 
 namespace dos {
@@ -159,7 +160,7 @@ int resolvePath(const char* path, bool wildLast, Resolved* out) {
         result.isRoot = true;
         result.hostDir = result.root;
         result.hostPath = result.root;
-        result.exists = lstat(result.root.c_str(), &result.info) == 0;
+        result.exists = host::lstat(result.root.c_str(), &result.info) == 0;
     } else {
         result.hostDir = here;
         const std::string& last = names.back();

@@ -17,7 +17,6 @@
 // drive, or floppyInvalidate (a change made on the host) has it measured afresh.
 #include "platform/shelf.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,11 +26,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 
 namespace dos {
@@ -79,20 +78,13 @@ std::string trimmedFolder(std::string folder) {
 
 bool isDirectory(const std::string& path) {
     struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return host::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The names in a host folder (without "." and ".."), sorted bytewise.
 std::vector<std::string> folderNames(const std::string& folder) {
     std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return names;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
+    readFolderNames(AT_FDCWD, folder.c_str(), &names);
     return names;
 }
 
@@ -102,10 +94,22 @@ bool validDiskName(const std::string& name) {
            name.find_first_of(" \t\n") == std::string::npos;
 }
 
+// The whole text of a small file (empty when it cannot be read).
+std::string fileText(const std::string& path) {
+    std::string text;
+    const int fd = host::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = host::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
+    host::close(fd);
+    return text;
+}
+
 // Reads the record file of a shelf (a missing or unreadable file is an empty record).
 ShelfRecord parseRecord(const std::string& shelf) {
     ShelfRecord record;
-    std::ifstream in(shelf + "/" + RecordName);
+    std::istringstream in(fileText(shelf + "/" + RecordName));
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -141,7 +145,7 @@ ReadRecord lastRead;
 
 ShelfRecord readRecord(const std::string& shelf) {
     struct stat info;
-    if (stat((shelf + "/" + RecordName).c_str(), &info) != 0) return parseRecord(shelf);
+    if (host::stat((shelf + "/" + RecordName).c_str(), &info) != 0) return parseRecord(shelf);
     if (lastRead.shelf != shelf || lastRead.device != info.st_dev || lastRead.inode != info.st_ino ||
         lastRead.size != info.st_size || lastRead.modified.tv_sec != info.st_mtim.tv_sec ||
         lastRead.modified.tv_nsec != info.st_mtim.tv_nsec) {
@@ -161,14 +165,14 @@ int writeRecord(const std::string& shelf, const ShelfRecord& record) {
     const std::string bytes = text.str();
     const std::string path = shelf + "/" + RecordName;
     std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    const int fd = host::mkstemp(temp.data());
     if (fd < 0) return -1;
-    fchmod(fd, 0644);
-    bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    written = close(fd) == 0 && written;
+    host::fchmod(fd, 0644);
+    bool written = host::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    written = host::close(fd) == 0 && written;
     lastRead.shelf.clear();
-    if (!written || std::rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
+    if (!written || host::rename(temp.c_str(), path.c_str()) != 0) {
+        host::unlink(temp.c_str());
         return -1;
     }
     return 0;
@@ -209,7 +213,7 @@ uint64_t usedClusters(const std::string& folder, const FloppyFormat& format) {
     for (const std::string& name : folderNames(folder)) {
         std::string path = folder + "/" + name;
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0) continue;
+        if (host::lstat(path.c_str(), &st) != 0) continue;
         if (S_ISREG(st.st_mode)) {
             used += clustersFor(static_cast<uint64_t>(st.st_size), format.bytesPerCluster);
         } else if (S_ISDIR(st.st_mode)) {
@@ -295,7 +299,7 @@ std::string markerOf(const std::string& root) {
     for (const std::string& name : folderNames(root)) {
         const std::string path = root + "/" + name;
         struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        if (host::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             (attributesOf(name, path, st) & (AttrHidden | AttrSystem)) == 0)
             return name;
     }
@@ -369,9 +373,9 @@ int shelfNew(int drive, int formatK, std::string* name) {
     DiskRecord disk;
     disk.formatK = formatK == 0 ? defaultFormat(drive) : formatK;
     if (floppyFormat(disk.formatK) == nullptr) return -1;
-    if (mkdir(shelf.c_str(), 0777) != 0 && !isDirectory(shelf)) return -1;
+    if (host::mkdir(shelf.c_str(), 0777) != 0 && !isDirectory(shelf)) return -1;
     disk.name = claimDiskName([&](const std::string& candidate) {
-        return mkdir((shelf + "/" + candidate).c_str(), 0777) == 0;
+        return host::mkdir((shelf + "/" + candidate).c_str(), 0777) == 0;
     });
     if (disk.name.empty()) return -1;
     putDisk(&record, disk);
@@ -435,14 +439,14 @@ int shelfWorkFolder(int drive, const std::string& wanted, std::string* folder) {
     if (shelf.empty()) return -1;
     if (!wanted.empty()) {
         struct stat info;
-        if (!validDiskName(wanted) || lstat((shelf + "/" + wanted).c_str(), &info) == 0) return -2;
+        if (!validDiskName(wanted) || host::lstat((shelf + "/" + wanted).c_str(), &info) == 0) return -2;
     }
     std::string path = shelf + "/.new.XXXXXX";
-    if (mkdir(shelf.c_str(), 0777) != 0 && !isDirectory(shelf)) return -1;
-    if (mkdtemp(path.data()) == nullptr) return -1;
-    const mode_t mask = umask(0);  // a disk folder as mkdir makes one, not mkdtemp's 0700
-    umask(mask);
-    chmod(path.c_str(), 0777 & ~mask);
+    if (host::mkdir(shelf.c_str(), 0777) != 0 && !isDirectory(shelf)) return -1;
+    if (host::mkdtemp(path.data()) == nullptr) return -1;
+    const mode_t mask = host::umask(0);  // a disk folder as mkdir makes one, not mkdtemp's 0700
+    host::umask(mask);
+    host::chmod(path.c_str(), 0777 & ~mask);
     *folder = path;
     return 0;
 }
@@ -454,7 +458,7 @@ int shelfAdd(int drive, const std::string& folder, const std::string& wanted, in
     if (openShelf(drive, &shelf, &record) != 0) return -1;
     // Never over anything of the same name, even one that came meanwhile.
     auto moveTo = [&](const std::string& candidate) {
-        return renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, (shelf + "/" + candidate).c_str(),
+        return host::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, (shelf + "/" + candidate).c_str(),
                          RENAME_NOREPLACE) == 0;
     };
     DiskRecord disk;
@@ -470,7 +474,7 @@ int shelfAdd(int drive, const std::string& folder, const std::string& wanted, in
     }
     putDisk(&record, disk);
     if (writeRecord(shelf, record) != 0) {
-        std::rename((shelf + "/" + disk.name).c_str(), folder.c_str());
+        host::rename((shelf + "/" + disk.name).c_str(), folder.c_str());
         return -1;
     }
     *name = disk.name;
