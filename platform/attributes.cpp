@@ -138,7 +138,7 @@ int setAttributes(const char* path, uint8_t attributes) {
         setLastError(ErrAccessDenied);
         return -1;
     }
-    if (checkDriveWritable(where.dos.drive, where.root) != 0) return -1;
+    if (checkDriveWritable(where.dos.drive, where.root, false) != 0) return -1;
     int drive = where.dos.drive;
     if (S_ISREG(where.info.st_mode) && retryCritical(drive, [&] {
             return setHostAttributes(where.hostPath, where.info, attributes, AttrReadOnly | AttrArchive);
@@ -158,7 +158,7 @@ int setFileStamp(const char* path, DosStamp stamp) {
         setLastError(ErrAccessDenied);
         return -1;
     }
-    if (checkDriveWritable(where.dos.drive, where.root) != 0) return -1;
+    if (checkDriveWritable(where.dos.drive, where.root, false) != 0) return -1;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
@@ -177,10 +177,12 @@ int setFileStamp(const char* path, DosStamp stamp) {
 
 namespace {
 
-// chmod that never follows a link: the host's no-follow form, or where the host has none
-// (no /proc for the C library to go through) the plain call on an entry just seen to be
-// no link. 0, or -1 with errno.
+// chmod that never follows a link: the host's own no-follow call (fchmodat2), or where
+// the host has none the C library's, or where that has none (no /proc for it to go
+// through) the plain call on an entry just seen to be no link. 0, or -1 with errno.
 int chmodNoFollow(const char* hostPath, mode_t mode) {
+    if (host::fchmodat2(AT_FDCWD, hostPath, mode, AT_SYMLINK_NOFOLLOW) == 0) return 0;
+    if (errno != ENOSYS) return -1;
     if (host::fchmodat(AT_FDCWD, hostPath, mode, AT_SYMLINK_NOFOLLOW) == 0) return 0;
     struct stat info;
     if (errno != ENOTSUP || host::lstat(hostPath, &info) != 0) return -1;
@@ -201,7 +203,11 @@ int setHostMode(const char* dosPath, uint32_t mode) {
         return -1;
     }
     const int drive = where.dos.drive;
-    if (checkDriveWritable(drive, where.root) != 0) return -1;
+    if (checkDriveWritable(drive, where.root, false) != 0) return -1;
+    if ((where.info.st_mode & 07777) == (mode & 07777)) {
+        setLastError(0);  // already so
+        return 0;
+    }
     if (retryCritical(drive, [&] { return chmodNoFollow(where.hostPath.c_str(), mode & 07777); }) != 0) {
         setLastError(dosErrorOf(errno));
         return -1;
@@ -219,7 +225,7 @@ int setHostTime(const char* dosPath, int64_t seconds, int32_t nanoseconds) {
         return -1;
     }
     const int drive = where.dos.drive;
-    if (checkDriveWritable(drive, where.root) != 0) return -1;
+    if (checkDriveWritable(drive, where.root, false) != 0) return -1;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;

@@ -434,11 +434,9 @@ int changeDirectory(const char* path) {
 }
 
 int getDiskFree(int drive, DiskFree* info) {
-    std::string root;
-    if (readyDriveRoot(drive, &root) != 0) return -1;
     if (isFloppyDrive(drive)) {
-        for (;;) {
-            if (floppyDiskFree(drive, info) == 0) break;
+        // The kept measure of the inserted disk, once the shelf's record says which it is.
+        while (floppyDiskFree(drive, info) != 0) {
             if (!askCriticalHandler(CritNotReady, drive)) {
                 setLastError(ErrNotReady);
                 return -1;
@@ -447,6 +445,8 @@ int getDiskFree(int drive, DiskFree* info) {
         setLastError(0);
         return 0;
     }
+    std::string root;
+    if (readyDriveRoot(drive, &root) != 0) return -1;
     struct statvfs fs;
     if (retryCritical(drive, [&] { return host::statvfs(root.c_str(), &fs); }) != 0) {
         setLastError(dosErrorOf(errno));

@@ -111,7 +111,7 @@ int renameEntry(const char* from, const char* to, bool replace) {
         return -1;
     }
     int drive = source.dos.drive;
-    if (checkDriveWritable(drive, source.root) != 0) return -1;
+    if (checkDriveWritable(drive, source.root, false) != 0) return -1;
     if (!target.exists && target.hostDir != source.hostDir &&
         roomForEntry(drive, target.hostDir, false) != 0)
         return -1;
@@ -146,7 +146,7 @@ int removeFile(const char* path) {
         setLastError(ErrAccessDenied);
         return -1;
     }
-    if (checkDriveWritable(where.dos.drive, where.root) != 0) return -1;
+    if (checkDriveWritable(where.dos.drive, where.root, false) != 0) return -1;
     int result = retryCritical(where.dos.drive, [&] { return host::unlink(where.hostPath.c_str()); });
     int err = errno;
     forgetFolderCache(where.hostDir);
@@ -184,7 +184,7 @@ int giveHostName(const char* dosPath, const std::string& hostName) {
         return 0;
     }
     const int drive = where.dos.drive;
-    if (checkDriveWritable(drive, where.root) != 0) return -1;
+    if (checkDriveWritable(drive, where.root, false) != 0) return -1;
     const int keeps = renameKeepsNames(where.hostDir, where.hostName, hostName);
     if (keeps != 0) {
         setLastError(keeps == -2 ? dosErrorOf(errno) : ErrFileExists);
@@ -262,7 +262,7 @@ int makeDirectory(const char* path) {
         return -1;
     }
     int drive = where.dos.drive;
-    if (checkDriveWritable(drive, where.root) != 0) return -1;
+    if (checkDriveWritable(drive, where.root, false) != 0) return -1;
     if (roomForEntry(drive, where.hostDir, true) != 0) return -1;
     int result = retryCritical(drive, [&] { return host::mkdir(where.hostPath.c_str(), 0777); });
     int err = errno;
@@ -288,7 +288,7 @@ int removeDirectory(const char* path) {
         return -1;
     }
     int drive = where.dos.drive;
-    if (checkDriveWritable(drive, where.root) != 0) return -1;
+    if (checkDriveWritable(drive, where.root, false) != 0) return -1;
     int result = retryCritical(drive, [&] { return host::rmdir(where.hostPath.c_str()); });
     int err = errno;
     forgetFolderCache(where.hostDir);
@@ -311,7 +311,7 @@ int deleteAllFiles() {
         setLastError(dosErrorOf(errno));
         return -1;
     }
-    if (checkDriveWritable(drive, here.root) != 0) return -1;
+    if (checkDriveWritable(drive, here.root, false) != 0) return -1;
     size_t prefix = dosPathText(here.dos).size() + (here.isRoot ? 0 : 1);
     int deleted = 0;
     for (const FolderEntry& entry : entries) {

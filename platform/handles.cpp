@@ -4,7 +4,9 @@
 // its standard devices). Each open file remembers its drive, so that a write on a
 // virtual floppy is held to the room the disk has left and a device error goes to
 // the critical-error handler with the right drive, and whether it was written, so
-// that closing it flushes it to the medium while verify is on.
+// that closing it flushes it to the medium while verify is on. The file position is
+// the platform's own: reads and writes name their place (pread, pwrite), so moving the
+// position costs no host call, and only a move from the end asks the host for the size.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +31,10 @@ struct OpenFile {
     int drive = -1;
     bool canWrite = false;
     bool written = false;
-    std::string disk;  // virtual floppy: the host folder of the disk the file is on
+    bool fresh = false;     // made new by createHandle: no record to forget
+    int64_t position = 0;   // the DOS file position
+    int64_t size = 0;       // virtual floppy: the file's size, as the platform changed it
+    std::string disk;       // virtual floppy: the host folder of the disk the file is on
 };
 
 // Slots are never freed, only emptied, so a pointer to one stays valid while a
@@ -67,15 +72,16 @@ int succeed() {
     return 0;
 }
 
-// Marks the file written: its archive bit reads set from now on.
+// Marks the file written: its archive bit reads set from now on (a new file has no
+// record to forget).
 void markWritten(OpenFile* file) {
-    if (!file->written) forgetArchiveRecord(file->fd);
+    if (!file->written && !file->fresh) forgetArchiveRecord(file->fd);
     file->written = true;
 }
 
 // Before a change through an open file: on a virtual floppy drive, waits until the
 // disk the file is on is in the drive again and can be written. 0 or -1.
-int checkFileWritable(const OpenFile* file) { return checkDriveWritable(file->drive, file->disk); }
+int checkFileWritable(const OpenFile* file) { return checkDriveWritable(file->drive, file->disk, true); }
 
 // Opens a host file below a resolved path, through the critical-error handler.
 int openHost(const Resolved& where, int flags, mode_t mode) {
@@ -88,15 +94,14 @@ int openHost(const Resolved& where, int flags, mode_t mode) {
     });
 }
 
-// Makes a freshly opened descriptor blocking again and checks it is a regular file.
-int settle(int fd) {
-    struct stat info;
-    if (host::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+// Checks that a freshly opened descriptor is a regular file (*info its fstat). It stays
+// non-blocking: that changes nothing for a regular file. The descriptor, or -1 (closed).
+int settle(int fd, struct stat* info) {
+    if (host::fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
         host::close(fd);
         errno = EACCES;
         return -1;
     }
-    host::fcntl(fd, F_SETFL, host::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -111,11 +116,13 @@ int openHandle(const char* path, OpenMode mode, Handle* handle) {
         return fail(ErrAccessDenied);
     int flags = mode == OpenRead ? O_RDONLY : mode == OpenWrite ? O_WRONLY : O_RDWR;
     int fd = openHost(where, flags, 0);
-    if (fd < 0 || settle(fd) < 0) return fail(dosErrorOf(errno));
+    struct stat info;
+    if (fd < 0 || settle(fd, &info) < 0) return fail(dosErrorOf(errno));
     OpenFile file;
     file.fd = fd;
     file.drive = where.dos.drive;
     file.canWrite = write;
+    file.size = info.st_size;
     if (isFloppyDrive(file.drive)) file.disk = where.root;
     *handle = addHandle(file);
     return succeed();
@@ -128,7 +135,7 @@ int createHandle(const char* path, uint8_t attributes, Handle* handle) {
                                           (where.info.st_mode & S_IWUSR) == 0)))
         return fail(ErrAccessDenied);
     int drive = where.dos.drive;
-    if (checkDriveWritable(drive, where.root) != 0) return -1;
+    if (checkDriveWritable(drive, where.root, false) != 0) return -1;
     if (!where.exists && isFloppyDrive(drive) &&
         floppyRoomForEntry(drive, where.hostDir, false) != 0)
         return fail(ErrAccessDenied);
@@ -145,7 +152,8 @@ int createHandle(const char* path, uint8_t attributes, Handle* handle) {
             floppyNoteEntry(drive, where.root, where.hostDir, true, 0);
     }
     if (fd >= 0 && !where.exists) noteNewEntry(where.hostDir, where.hostName);
-    if (fd < 0 || settle(fd) < 0) return fail(dosErrorOf(fd < 0 ? err : errno));
+    struct stat info;
+    if (fd < 0 || settle(fd, &info) < 0) return fail(dosErrorOf(fd < 0 ? err : errno));
     if (where.exists && (attributes & AttrReadOnly)) {
         // Created over an existing file: it takes the attributes given, as on DOS.
         host::fchmod(fd, where.info.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
@@ -154,6 +162,7 @@ int createHandle(const char* path, uint8_t attributes, Handle* handle) {
     file.fd = fd;
     file.drive = drive;
     file.canWrite = true;
+    file.fresh = !where.exists;
     if (isFloppyDrive(drive)) file.disk = where.root;
     markWritten(&file);
     *handle = addHandle(file);
@@ -167,11 +176,12 @@ int32_t readHandle(Handle handle, void* buffer, uint32_t count) {
     ssize_t got = retryCritical(file->drive, [&] {
         ssize_t n;
         do {
-            n = host::readData(file->fd, buffer, count);
+            n = host::readData(file->fd, buffer, count, file->position);
         } while (n < 0 && errno == EINTR);
         return n;
     });
     if (got < 0) return fail(dosErrorOf(errno));
+    file->position += got;
     setLastError(0);
     return static_cast<int32_t>(got);
 }
@@ -184,21 +194,13 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
     if (count == 0) return succeed();
     if (checkFileWritable(file) != 0) return -1;
     uint64_t allowed = count;
-    int64_t floppySize = -1;  // a floppy file's size before the write
-    uint64_t floppyPosition = 0;
-    if (isFloppyDrive(file->drive)) {
+    const bool floppy = isFloppyDrive(file->drive);
+    const uint64_t pos = static_cast<uint64_t>(file->position);
+    const uint64_t size = static_cast<uint64_t>(file->size);
+    if (floppy && pos + count > size) {
         // A floppy takes only what its clusters have room for: a full disk writes short.
-        struct stat info;
-        off_t position = host::lseek(file->fd, 0, SEEK_CUR);
-        if (host::fstat(file->fd, &info) != 0 || position < 0) return fail(dosErrorOf(errno));
-        uint64_t size = static_cast<uint64_t>(info.st_size);
-        uint64_t pos = static_cast<uint64_t>(position);
-        floppySize = info.st_size;
-        floppyPosition = pos;
-        if (pos + count > size) {
-            uint64_t limit = size + floppyRoomToGrow(file->drive, size);
-            allowed = limit > pos ? std::min<uint64_t>(count, limit - pos) : 0;
-        }
+        uint64_t limit = size + floppyRoomToGrow(file->drive, size);
+        allowed = limit > pos ? std::min<uint64_t>(count, limit - pos) : 0;
     }
     const char* bytes = static_cast<const char*>(buffer);
     uint64_t done = 0;
@@ -206,7 +208,7 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
         ssize_t n = retryCritical(file->drive, [&] {
             ssize_t w;
             do {
-                w = host::writeData(file->fd, bytes + done, allowed - done);
+                w = host::writeData(file->fd, bytes + done, allowed - done, file->position);
             } while (w < 0 && errno == EINTR);
             return w;
         });
@@ -214,17 +216,20 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
             if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;  // a full disk
             if (done == 0) {
                 setLastError(dosErrorOf(errno));
-                if (isFloppyDrive(file->drive)) noteDriveChanged(file->drive);
+                if (floppy) noteDriveChanged(file->drive);
                 return -1;
             }
             break;
         }
         if (n == 0) break;
         done += static_cast<uint64_t>(n);
+        file->position += n;
     }
     if (done > 0) markWritten(file);
-    if (floppySize >= 0 && floppyPosition + done > static_cast<uint64_t>(floppySize))
-        floppyNoteResize(file->drive, file->disk, static_cast<uint64_t>(floppySize), floppyPosition + done);
+    if (floppy && pos + done > size) {
+        floppyNoteResize(file->drive, file->disk, size, pos + done);
+        file->size = static_cast<int64_t>(pos + done);
+    }
     setLastError(0);
     return static_cast<int32_t>(done);
 }
@@ -232,16 +237,17 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
 int32_t seekHandle(Handle handle, int32_t offset, SeekFrom from) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
-    int whence = from == SeekSet ? SEEK_SET : from == SeekCur ? SEEK_CUR : SEEK_END;
-    off_t before = host::lseek(file->fd, 0, SEEK_CUR);
-    off_t result = host::lseek(file->fd, offset, whence);
-    if (result < 0 || result > INT32_MAX) {
-        // A position DOS cannot name is refused: the file stays where it was.
-        if (result > INT32_MAX && before >= 0) host::lseek(file->fd, before, SEEK_SET);
-        return fail(ErrAccessDenied);
+    int64_t base = from == SeekSet ? 0 : file->position;
+    if (from == SeekEnd) {
+        base = host::lseek(file->fd, 0, SEEK_END);
+        if (base < 0) return fail(dosErrorOf(errno));
     }
+    // A position DOS cannot name is refused: the file stays where it was.
+    const int64_t target = base + offset;
+    if (target < 0 || target > INT32_MAX) return fail(ErrAccessDenied);
+    file->position = target;
     setLastError(0);
-    return static_cast<int32_t>(result);
+    return static_cast<int32_t>(target);
 }
 
 int32_t handleLength(Handle handle) {
@@ -258,19 +264,17 @@ int truncateHandle(Handle handle) {
     if (file == nullptr) return -1;
     if (!file->canWrite) return fail(ErrAccessDenied);
     if (checkFileWritable(file) != 0) return -1;
-    off_t position = host::lseek(file->fd, 0, SEEK_CUR);
-    struct stat info;
-    if (position < 0 || host::fstat(file->fd, &info) != 0) return fail(dosErrorOf(errno));
-    if (isFloppyDrive(file->drive) && position > info.st_size &&
-        static_cast<uint64_t>(position - info.st_size) >
-            floppyRoomToGrow(file->drive, static_cast<uint64_t>(info.st_size)))
+    const bool floppy = isFloppyDrive(file->drive);
+    const int64_t position = file->position;
+    if (floppy && position > file->size &&
+        static_cast<uint64_t>(position - file->size) > floppyRoomToGrow(file->drive, static_cast<uint64_t>(file->size)))
         return fail(ErrAccessDenied);
     if (retryCritical(file->drive, [&] { return host::ftruncate(file->fd, position); }) != 0)
         return fail(dosErrorOf(errno));
     markWritten(file);
-    if (isFloppyDrive(file->drive))
-        floppyNoteResize(file->drive, file->disk, static_cast<uint64_t>(info.st_size),
-                         static_cast<uint64_t>(position));
+    if (floppy)
+        floppyNoteResize(file->drive, file->disk, static_cast<uint64_t>(file->size), static_cast<uint64_t>(position));
+    file->size = position;
     return succeed();
 }
 

@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -54,10 +55,12 @@ inline int openat(int dir, const char* name, int flags, mode_t mode = 0) {
 inline int close(int fd) { return counted(::close(fd)); }
 inline ssize_t read(int fd, void* buffer, size_t count) { return counted(::read(fd, buffer, count)); }
 inline ssize_t write(int fd, const void* buffer, size_t count) { return counted(::write(fd, buffer, count)); }
-// A handle's read or write of file data (countedData).
-inline ssize_t readData(int fd, void* buffer, size_t count) { return countedData(::read(fd, buffer, count)); }
-inline ssize_t writeData(int fd, const void* buffer, size_t count) {
-    return countedData(::write(fd, buffer, count));
+// A handle's read or write of file data at a place of the file (countedData).
+inline ssize_t readData(int fd, void* buffer, size_t count, off_t at) {
+    return countedData(::pread(fd, buffer, count, at));
+}
+inline ssize_t writeData(int fd, const void* buffer, size_t count, off_t at) {
+    return countedData(::pwrite(fd, buffer, count, at));
 }
 inline ssize_t pread(int fd, void* buffer, size_t count, off_t at) { return counted(::pread(fd, buffer, count, at)); }
 inline ssize_t pwrite(int fd, const void* buffer, size_t count, off_t at) {
@@ -111,6 +114,10 @@ inline int chmod(const char* path, mode_t mode) { return counted(::chmod(path, m
 inline int fchmod(int fd, mode_t mode) { return counted(::fchmod(fd, mode)); }
 inline int fchmodat(int dir, const char* name, mode_t mode, int flags) {
     return counted(::fchmodat(dir, name, mode, flags));
+}
+// chmod that never follows a link (Linux 6.6; ENOSYS before).
+inline int fchmodat2(int dir, const char* name, mode_t mode, int flags) {
+    return counted(static_cast<int>(::syscall(452 /* fchmodat2 */, dir, name, mode, flags)));
 }
 inline int utimensat(int dir, const char* name, const struct timespec times[2], int flags) {
     return counted(::utimensat(dir, name, times, flags));

@@ -141,9 +141,11 @@ auto retryCritical(int drive, Call call) -> decltype(call()) {
 // diskRoot: for a virtual floppy, waits until that disk is in the drive (none or
 // another disk: CritNotReady) and can be written (CritWriteProtect), through the
 // handler, so that a change is never made on, or checked against, a disk that was
-// swapped meanwhile. 0, or -1 with lastError ErrNotReady / ErrWriteProtect. Fixed
-// drives: 0.
-int checkDriveWritable(int drive, const std::string& diskRoot);
+// swapped meanwhile. look: the shelf's record is looked at now (a change through an open
+// file); without, the record the path's resolution just looked at serves (again looked at
+// after the handler answered Retry). 0, or -1 with lastError ErrNotReady /
+// ErrWriteProtect. Fixed drives: 0.
+int checkDriveWritable(int drive, const std::string& diskRoot, bool look);
 
 // After a change on a drive: forgets cached figures of a virtual floppy drive (the
 // caller tells the name cache about changed folder entries itself).

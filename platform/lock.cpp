@@ -44,7 +44,7 @@ int openLockFile(const Resolved& where) {
     if (where.isRoot || (where.exists && (!S_ISREG(where.info.st_mode) || readOnly)))
         return fail(ErrAccessDenied);
     const int drive = where.dos.drive;
-    if (checkDriveWritable(drive, where.root) != 0) return -1;
+    if (checkDriveWritable(drive, where.root, false) != 0) return -1;
     if (!where.exists && isFloppyDrive(drive) &&
         floppyRoomForEntry(drive, where.hostDir, false) != 0)
         return fail(ErrAccessDenied);

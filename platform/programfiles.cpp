@@ -34,7 +34,8 @@ std::string programFolder() {
     return cut == std::string::npos ? std::string() : folder.substr(0, cut == 0 ? 1 : cut);
 }
 
-// Opens a regular file for reading: its descriptor, or -1.
+// Opens a regular file for reading: its descriptor (non-blocking, which changes nothing
+// for a regular file), or -1.
 int openRegular(const std::string& path) {
     int fd;
     do {
@@ -46,7 +47,6 @@ int openRegular(const std::string& path) {
         host::close(fd);
         return -1;
     }
-    host::fcntl(fd, F_SETFL, host::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

@@ -130,28 +130,42 @@ ShelfRecord parseRecord(const std::string& shelf) {
     return record;
 }
 
-// The record as last read, with what identifies that version of the file: every
-// writer replaces the file (a new inode), so the same inode, size and time mean the
-// same record. Asked for at every change on a floppy drive.
+// The record as last read, with what identifies that version of the file (every writer
+// replaces the file: a new inode, so the same inode, size and time mean the same record)
+// and whether the inserted disk's folder was there when it was read.
 struct ReadRecord {
     std::string shelf;
     dev_t device = 0;
     ino_t inode = 0;
-    off_t size = -1;
+    off_t size = -1;  // -1: there was no record file
     struct timespec modified = {};
     ShelfRecord record;
+    bool insertedThere = false;
 };
 ReadRecord lastRead;
 
-ShelfRecord readRecord(const std::string& shelf) {
+// Whether the record names a disk whose folder is on the shelf: only a plain folder of
+// the shelf is a disk ("..", "a/b" in a damaged record: none).
+bool insertedIsThere(const std::string& shelf, const ShelfRecord& record) {
+    return validDiskName(record.inserted) && isDirectory(shelf + "/" + record.inserted);
+}
+
+// The shelf's record: with `look`, its file is looked at (one stat) and read again when
+// it changed; without, the record kept for the shelf serves as it is (the caller's call
+// into the platform looked at it moments ago, or changed it itself).
+const ReadRecord& readRecord(const std::string& shelf, bool look = true) {
+    if (!look && lastRead.shelf == shelf) return lastRead;
     struct stat info;
-    if (host::stat((shelf + "/" + RecordName).c_str(), &info) != 0) return parseRecord(shelf);
+    if (host::stat((shelf + "/" + RecordName).c_str(), &info) != 0) info = {};
+    const off_t size = info.st_ino == 0 ? -1 : info.st_size;
     if (lastRead.shelf != shelf || lastRead.device != info.st_dev || lastRead.inode != info.st_ino ||
-        lastRead.size != info.st_size || lastRead.modified.tv_sec != info.st_mtim.tv_sec ||
+        lastRead.size != size || lastRead.modified.tv_sec != info.st_mtim.tv_sec ||
         lastRead.modified.tv_nsec != info.st_mtim.tv_nsec) {
-        lastRead = ReadRecord{shelf, info.st_dev, info.st_ino, info.st_size, info.st_mtim, parseRecord(shelf)};
+        ShelfRecord record = size < 0 ? ShelfRecord() : parseRecord(shelf);
+        const bool there = insertedIsThere(shelf, record);
+        lastRead = ReadRecord{shelf, info.st_dev, info.st_ino, size, info.st_mtim, std::move(record), there};
     }
-    return lastRead.record;
+    return lastRead;
 }
 
 // Writes the record beside the disks: a new file of a fresh name, created exclusively
@@ -169,12 +183,17 @@ int writeRecord(const std::string& shelf, const ShelfRecord& record) {
     if (fd < 0) return -1;
     host::fchmod(fd, 0644);
     bool written = host::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    struct stat info;
+    written = host::fstat(fd, &info) == 0 && written;
     written = host::close(fd) == 0 && written;
     lastRead.shelf.clear();
     if (!written || host::rename(temp.c_str(), path.c_str()) != 0) {
         host::unlink(temp.c_str());
         return -1;
     }
+    // The record kept is the one just written: the next look finds its file unchanged.
+    lastRead = ReadRecord{shelf, info.st_dev, info.st_ino, info.st_size, info.st_mtim, record,
+                          insertedIsThere(shelf, record)};
     return 0;
 }
 
@@ -232,17 +251,17 @@ struct Inserted {
     DiskRecord disk;
 };
 
-int insertedDisk(int drive, Inserted* out) {
+// The inserted disk of a floppy drive, from its shelf's record (looked at with `look`,
+// see readRecord). 0, or -1 when the drive has no disk in it.
+int insertedDisk(int drive, Inserted* out, bool look = false) {
     std::string shelf = shelfFolder(drive);
     if (shelf.empty()) return -1;
-    ShelfRecord record = readRecord(shelf);
-    // Only a plain folder of the shelf is a disk ("..", "a/b" in a damaged record: none).
-    if (!validDiskName(record.inserted)) return -1;
-    std::string root = shelf + "/" + record.inserted;
-    if (!isDirectory(root)) return -1;
-    out->disk = diskRecord(record, record.inserted, drive);
+    const ReadRecord& read = readRecord(shelf, look);
+    if (!read.insertedThere) return -1;
+    const std::string& name = read.record.inserted;
+    out->disk = diskRecord(read.record, name, drive);
     out->format = floppyFormat(out->disk.formatK);
-    out->root = root;
+    out->root = shelf + "/" + name;
     return out->format != nullptr ? 0 : -1;
 }
 
@@ -321,7 +340,7 @@ std::string claimDiskName(const std::function<bool(const std::string&)>& claim) 
 int openShelf(int drive, std::string* shelf, ShelfRecord* record) {
     *shelf = shelfFolder(drive);
     if (shelf->empty()) return -1;
-    *record = readRecord(*shelf);
+    *record = readRecord(*shelf).record;
     return 0;
 }
 
@@ -494,12 +513,12 @@ std::string floppyLabel(int drive) {
 
 std::string floppyDiskRoot(int drive) {
     Inserted disk;
-    return insertedDisk(drive, &disk) == 0 ? disk.root : std::string();
+    return insertedDisk(drive, &disk, true) == 0 ? disk.root : std::string();
 }
 
 int floppyDiskFree(int drive, DiskFree* info) {
     Inserted disk;
-    if (insertedDisk(drive, &disk) != 0) return -1;
+    if (insertedDisk(drive, &disk, true) != 0) return -1;
     info->availableClusters = static_cast<uint32_t>(freeOnDisk(drive, disk));
     info->totalClusters = disk.format->totalClusters;
     info->bytesPerSector = 512;
@@ -507,9 +526,9 @@ int floppyDiskFree(int drive, DiskFree* info) {
     return 0;
 }
 
-int floppyWritable(int drive, const std::string& diskRoot) {
+int floppyWritable(int drive, const std::string& diskRoot, bool look) {
     Inserted disk;
-    if (insertedDisk(drive, &disk) != 0 || disk.root != diskRoot) return -1;
+    if (insertedDisk(drive, &disk, look) != 0 || disk.root != diskRoot) return -1;
     return disk.disk.writeProtected ? -2 : 0;
 }
 
