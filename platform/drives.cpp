@@ -199,7 +199,8 @@ bool dosNamesBelow(const std::string& root, const std::string& folder, int drive
         if (end == std::string::npos) end = rest.size();
         std::string host = rest.substr(pos, end - pos);
         std::vector<FolderEntry> entries;
-        if (listFolder(here, &entries) != 0) return false;
+        const FolderRef folder = openHostFolder(here);
+        if (folder == nullptr || listFolder(*folder, &entries) != 0) return false;
         std::string dos;
         for (const FolderEntry& entry : entries)
             if (entry.host == host) dos = entry.dos;
@@ -293,18 +294,22 @@ int loadDriveTable(const char* drivesText, const std::string& hostWorkingDir,
     fresh.drives[startDrive].currentNames = startNames;
     fresh.current = startDrive;
 
-    // The table is good: now make the missing shelf folders.
+    // The table is good: now make the missing shelf folders (canonical once they are
+    // there, as every other drive's folder: kept folders are checked by that path).
     for (int d = 0; d < 26; ++d) {
-        const DriveState& state = fresh.drives[d];
-        if (state.mapped && state.entry.floppy && makeFolders(state.entry.folder) != 0) {
+        DriveState& state = fresh.drives[d];
+        if (!state.mapped || !state.entry.floppy) continue;
+        if (makeFolders(state.entry.folder) != 0) {
             *error = std::string("MORVANTA_DRIVES: the shelf folder of drive ") +
                      static_cast<char>('A' + d) + ": " + state.entry.folder +
                      " cannot be made: " + std::strerror(errno);
             return -1;
         }
+        if (std::string real = canonical(state.entry.folder); !real.empty()) state.entry.folder = real;
     }
     table = fresh;
     forgetFolderCache();
+    forgetKeptFolders();
     return 0;
 }
 
@@ -336,7 +341,7 @@ bool isFloppyDrive(int drive) {
 
 bool isOtherDriveFolder(const char* path) {
     Resolved resolved;
-    if (resolvePath(path, false, &resolved) != 0 || !resolved.exists) return false;
+    if (resolveDirectory(path, &resolved) != 0) return false;
     for (int drive = 0; drive < 26; ++drive) {
         const DriveState& state = table.drives[drive];
         if (state.mapped && drive != resolved.dos.drive && state.entry.folder == resolved.hostPath)
@@ -423,11 +428,7 @@ int getCurrentDirectory(int drive, std::string* path) {
 
 int changeDirectory(const char* path) {
     Resolved where;
-    if (resolvePath(path, false, &where) != 0) return -1;
-    if (!where.exists || !S_ISDIR(where.info.st_mode)) {
-        setLastError(ErrPathNotFound);
-        return -1;
-    }
+    if (resolveDirectory(path, &where) != 0) return -1;
     setDriveCurrentNames(where.dos.drive, where.dos.names);
     setLastError(0);
     return 0;

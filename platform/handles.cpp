@@ -83,27 +83,23 @@ void markWritten(OpenFile* file) {
 // disk the file is on is in the drive again and can be written. 0 or -1.
 int checkFileWritable(const OpenFile* file) { return checkDriveWritable(file->drive, file->disk, true); }
 
-// Opens a host file below a resolved path, through the critical-error handler.
+// Opens the entry a resolved path names in its kept folder, through the critical-error
+// handler: never through a link at its end, and a FIFO or device put in its place since
+// it was looked up does not hold the call up (O_NONBLOCK, which changes nothing for a
+// regular file). The descriptor, or -1 with errno set.
 int openHost(const Resolved& where, int flags, mode_t mode) {
     return retryCritical(where.dos.drive, [&] {
         int fd;
         do {
-            fd = host::open(where.hostPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+            fd = host::openat(where.folder->fd, where.hostName.c_str(),
+                              flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
         } while (fd < 0 && errno == EINTR);
         return fd;
     });
 }
 
-// Checks that a freshly opened descriptor is a regular file (*info its fstat). It stays
-// non-blocking: that changes nothing for a regular file. The descriptor, or -1 (closed).
-int settle(int fd, struct stat* info) {
-    if (host::fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
-        host::close(fd);
-        errno = EACCES;
-        return -1;
-    }
-    return fd;
-}
+// Whether an existing entry may be written as a file: a regular file the owner may write.
+bool writableFile(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) != 0; }
 
 }  // namespace
 
@@ -112,17 +108,16 @@ int openHandle(const char* path, OpenMode mode, Handle* handle) {
     if (resolvePath(path, false, &where) != 0) return -1;
     if (!where.exists) return fail(ErrFileNotFound);
     bool write = mode == OpenWrite || mode == OpenReadWrite;
-    if (!S_ISREG(where.info.st_mode) || (write && (where.info.st_mode & S_IWUSR) == 0))
-        return fail(ErrAccessDenied);
+    // Looked up as a regular file just now: opened without asking again.
+    if (!S_ISREG(where.info.st_mode) || (write && !writableFile(where.info))) return fail(ErrAccessDenied);
     int flags = mode == OpenRead ? O_RDONLY : mode == OpenWrite ? O_WRONLY : O_RDWR;
     int fd = openHost(where, flags, 0);
-    struct stat info;
-    if (fd < 0 || settle(fd, &info) < 0) return fail(dosErrorOf(errno));
+    if (fd < 0) return fail(dosErrorOf(errno));
     OpenFile file;
     file.fd = fd;
     file.drive = where.dos.drive;
     file.canWrite = write;
-    file.size = info.st_size;
+    file.size = where.info.st_size;
     if (isFloppyDrive(file.drive)) file.disk = where.root;
     *handle = addHandle(file);
     return succeed();
@@ -130,30 +125,41 @@ int openHandle(const char* path, OpenMode mode, Handle* handle) {
 
 int createHandle(const char* path, uint8_t attributes, Handle* handle) {
     Resolved where;
-    if (resolvePath(path, false, &where) != 0) return -1;
-    if (where.isRoot || (where.exists && (!S_ISREG(where.info.st_mode) ||
-                                          (where.info.st_mode & S_IWUSR) == 0)))
-        return fail(ErrAccessDenied);
-    int drive = where.dos.drive;
-    if (checkDriveWritable(drive, where.root, false) != 0) return -1;
-    if (!where.exists && isFloppyDrive(drive) &&
-        floppyRoomForEntry(drive, where.hostDir, false) != 0)
-        return fail(ErrAccessDenied);
-    mode_t mode = (attributes & AttrReadOnly) ? 0444 : 0666;
-    int flags = O_RDWR | O_CREAT | (where.exists ? O_TRUNC : O_EXCL);
-    int fd = openHost(where, flags, mode);
-    int err = errno;
+    if (resolveFolder(path, false, &where) != 0) return -1;
+    if (where.isRoot) return fail(ErrAccessDenied);
+    const int drive = where.dos.drive;
+    const bool floppy = isFloppyDrive(drive);
+    // A name that only its own host name can show is made at once on a drive that takes
+    // changes: an entry of that name is looked up only when the making finds it there.
+    bool looked = !shownOnlyByItself(where.hostName) || (floppy && floppyWritable(drive, where.root, false) != 0);
+    if (looked && lookupLast(&where) != 0) return -1;
+    const mode_t mode = (attributes & AttrReadOnly) ? 0444 : 0666;
+    int fd = -1;
+    for (;;) {
+        if (where.exists && !writableFile(where.info)) return fail(ErrAccessDenied);
+        if (checkDriveWritable(drive, where.root, false) != 0) return -1;
+        const bool room = where.exists || !floppy || floppyRoomForEntry(drive, where.hostDir, false) == 0;
+        if (!room && looked) return fail(ErrAccessDenied);
+        if (room) {
+            fd = openHost(where, O_RDWR | (where.exists ? O_TRUNC : O_CREAT | O_EXCL), mode);
+            if (fd >= 0 || looked || errno != EEXIST) break;
+        }
+        // Not looked up, and no room for it new or already there: looked up now, and again.
+        looked = true;
+        if (lookupLast(&where) != 0) return -1;
+    }
     if (fd < 0) {
+        const int err = errno;
         noteDriveChanged(drive);
-    } else if (isFloppyDrive(drive)) {
+        return fail(dosErrorOf(err));
+    }
+    if (floppy) {
         if (where.exists)
             floppyNoteResize(drive, where.root, static_cast<uint64_t>(where.info.st_size), 0);
         else
             floppyNoteEntry(drive, where.root, where.hostDir, true, 0);
     }
-    if (fd >= 0 && !where.exists) noteNewEntry(where.hostDir, where.hostName);
-    struct stat info;
-    if (fd < 0 || settle(fd, &info) < 0) return fail(dosErrorOf(fd < 0 ? err : errno));
+    if (!where.exists) noteNewEntry(*where.folder, where.hostName);
     if (where.exists && (attributes & AttrReadOnly)) {
         // Created over an existing file: it takes the attributes given, as on DOS.
         host::fchmod(fd, where.info.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
@@ -163,7 +169,7 @@ int createHandle(const char* path, uint8_t attributes, Handle* handle) {
     file.drive = drive;
     file.canWrite = true;
     file.fresh = !where.exists;
-    if (isFloppyDrive(drive)) file.disk = where.root;
+    if (floppy) file.disk = where.root;
     markWritten(&file);
     *handle = addHandle(file);
     return succeed();

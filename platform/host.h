@@ -85,6 +85,9 @@ inline int fstatat(int dir, const char* name, struct stat* info, int flags) {
 }
 inline int statvfs(const char* path, struct statvfs* info) { return counted(::statvfs(path, info)); }
 inline int access(const char* path, int mode) { return counted(::access(path, mode)); }
+inline int faccessat(int dir, const char* name, int mode, int flags) {
+    return counted(::faccessat(dir, name, mode, flags));
+}
 inline ssize_t readlink(const char* path, char* buffer, size_t size) {
     return counted(::readlink(path, buffer, size));
 }
@@ -144,6 +147,7 @@ inline char* getcwd(char* buffer, size_t size) { return counted(::getcwd(buffer,
 inline int mkstemp(char* pattern) { return counted(::mkstemp(pattern)); }
 inline char* mkdtemp(char* pattern) { return counted(::mkdtemp(pattern)); }
 inline pid_t getpid() { return counted(::getpid()); }
+inline uid_t geteuid() { return counted(::geteuid()); }
 inline pid_t waitpid(pid_t child, int* status, int options) { return counted(::waitpid(child, status, options)); }
 inline int posix_spawn(pid_t* child, const char* path, const posix_spawn_file_actions_t* actions,
                        const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) {

@@ -160,6 +160,33 @@ Handle adoptHostFile(int fd);
 // Makes *stream a reading stream over an open handle, on the stream's own buffer.
 void streamOnHandle(Stream* stream, Handle handle);
 
+// ---- Kept folders (paths.cpp) -------------------------------------------------------
+
+// A host folder that a DOS path resolved to, kept open: the platform's host calls in it
+// go through this descriptor (openat, fstatat, unlinkat, ...) instead of walking its host
+// path again, so a link planted on the way later is never followed. Every use first
+// checks that the folder is still where it was resolved (folderInPlace).
+struct Folder {
+    std::string path;  // its host path when resolved: real folders all the way, in its drive
+    int fd = -1;       // an O_PATH | O_DIRECTORY descriptor of it, closed with the record
+    Folder(std::string hostPath, int descriptor) : path(std::move(hostPath)), fd(descriptor) {}
+    ~Folder();
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+};
+using FolderRef = std::shared_ptr<const Folder>;
+
+// Opens the host folder at a host path as a Folder (never through a link at its end),
+// for the few callers that hold a host path, not a DOS one; nullptr with errno set.
+FolderRef openHostFolder(const std::string& hostPath);
+
+// The path by which host calls reach the entry `name` of a folder through its descriptor
+// ("/proc/self/fd/N/NAME"), or by its host path where /proc is not mounted.
+std::string entryPath(const Folder& folder, const std::string& name);
+
+// Forgets every kept folder (after a new drive table).
+void forgetKeptFolders();
+
 // ---- Names (names.cpp) --------------------------------------------------------------
 
 // True for a valid DOS 8.3 name in any case: a stem of 1-8 and an optional extension
@@ -172,6 +199,10 @@ bool isDeviceName(const std::string& upperName);
 
 // The character is allowed in DOS names (letters in either case).
 bool validNameChar(unsigned char c);
+
+// True when no host name but the very same one can show this upper-case DOS name: it
+// has no letter (so no case of it) and no '~' (so no mangled or numbered form is it).
+bool shownOnlyByItself(const std::string& dosName);
 
 // The mangled 8.3 name of a host name (salt 0 the first choice, 1, 2, ... the
 // re-hashes on a collision): up to 4 stem characters, '~', 3 hash characters, and
@@ -192,30 +223,32 @@ struct FolderEntry {
 // AT_FDCWD), "." and ".." left out, sorted bytewise. 0, or -1 with errno set.
 int readFolderNames(int dir, const char* path, std::vector<std::string>* names);
 
-// Every entry of a host folder ("." and ".." left out) with its DOS name, sorted by
-// host name bytes. 0, or -1 with errno set.
-int listFolder(const std::string& hostDir, std::vector<FolderEntry>* entries);
+// Every entry of a folder ("." and ".." left out) with its DOS name, sorted by host name
+// bytes, from its kept listing while the folder's stat says it is current. 0, or -1 with
+// errno set.
+int listFolder(const Folder& folder, std::vector<FolderEntry>* entries);
 
-// The host name in a host folder that shows the given upper-case DOS name: 0 found,
-// -1 none does, -2 the folder cannot be read (errno set). folderInfo, when given, is
-// the folder's stat (spares asking again); entryInfo, when given, receives the found
-// entry's lstat.
-int lookupName(const std::string& hostDir, const std::string& dosName, std::string* hostName,
-               const struct stat* folderInfo = nullptr, struct stat* entryInfo = nullptr);
+// The host name in a folder that shows the given upper-case DOS name, and its lstat: 0
+// found, -1 none does, -2 the folder cannot be read (errno set). A name that is its own
+// host name is found by that one fstatat; the folder's listing is asked (and checked by
+// one fstat of the folder) only when the kept listing knows another host name for it, or
+// knows none while other host names could show it.
+int lookupName(const Folder& folder, const std::string& dosName, std::string* hostName,
+               struct stat* entryInfo);
 
-// The DOS name the entry of that host name in a host folder shows (bytes compared): 0
-// found, -1 no such entry, -2 the folder cannot be read (errno set).
-int shownName(const std::string& hostDir, const std::string& hostName, std::string* dosName);
+// The DOS name the entry of that host name in a folder shows (bytes compared): 0 found,
+// -1 no such entry, -2 the folder cannot be read (errno set).
+int shownName(const Folder& folder, const std::string& hostName, std::string* dosName);
 
-// Whether renaming the entry `from` of a host folder to `to` would show `to` under the
-// very DOS name `from` shows now and leave every other entry's DOS name as it is, just
-// as the folder would then be listed afresh, collisions included: 0 yes; -1 no, or `from`
-// is missing or an entry `to` is there; -2 the folder cannot be read (errno set).
-int renameKeepsNames(const std::string& hostDir, const std::string& from, const std::string& to);
+// Whether renaming the entry `from` of a folder to `to` would show `to` under the very DOS
+// name `from` shows now and leave every other entry's DOS name as it is, just as the
+// folder would then be listed afresh, collisions included: 0 yes; -1 no, or `from` is
+// missing or an entry `to` is there; -2 the folder cannot be read (errno set).
+int renameKeepsNames(const Folder& folder, const std::string& from, const std::string& to);
 
-// Records that the platform renamed the entry `from` of a host folder to `to`, a rename
+// Records that the platform renamed the entry `from` of a folder to `to`, a rename
 // renameKeepsNames allowed (so every DOS name stays).
-void noteRenamedEntry(const std::string& hostDir, const std::string& from, const std::string& to);
+void noteRenamedEntry(const Folder& folder, const std::string& from, const std::string& to);
 
 // Forgets every kept folder listing, or the one of a host folder (after the platform
 // removed or renamed an entry in it: two changes may fall within the folder's time
@@ -223,9 +256,12 @@ void noteRenamedEntry(const std::string& hostDir, const std::string& from, const
 void forgetFolderCache();
 void forgetFolderCache(const std::string& hostDir);
 
-// Records an entry the platform just made in a host folder under its own DOS name, a
-// name that no entry of the folder showed (so no other entry's DOS name changes).
-void noteNewEntry(const std::string& hostDir, const std::string& name);
+// Forgets the kept listings of a host folder and of every folder below it.
+void forgetFolderCachesBelow(const std::string& hostDir);
+
+// Records an entry the platform just made in a folder under its own DOS name, a name that
+// no entry of the folder showed (so no other entry's DOS name changes).
+void noteNewEntry(const Folder& folder, const std::string& name);
 
 // ---- Paths (paths.cpp) --------------------------------------------------------------
 
@@ -247,7 +283,8 @@ std::string dosPathText(const DosPath& path);
 struct Resolved {
     DosPath dos;
     std::string root;        // host folder of the drive's root
-    std::string hostDir;     // host folder that holds the last name (root for the root)
+    FolderRef folder;        // the kept folder that holds the last name (the root for the root)
+    std::string hostDir;     // its host path
     std::string hostName;    // host name of the last name (the DOS name when it is new)
     std::string hostPath;    // hostDir + "/" + hostName, or root for the root
     bool isRoot = false;
@@ -255,19 +292,34 @@ struct Resolved {
     struct stat info = {};   // its lstat when it exists
 };
 
-// Parses and resolves a DOS path: every directory on the way must exist as a real
-// directory (a symbolic link fails as a missing path); the last name may be missing.
-// With wildLast the last name is a pattern and is not looked up. 0, or -1 with
-// lastError set (critical errors already put to the handler).
+// Parses and resolves a DOS path down to the kept folder that holds its last name, every
+// directory on the way a real directory (a symbolic link fails as a missing path), the
+// folder checked in place: the last name is not looked up (hostName is the DOS name,
+// exists false). With wildLast the last name is a pattern. 0, or -1 with lastError set
+// (critical errors already put to the handler).
+int resolveFolder(const char* path, bool wildLast, Resolved* out);
+
+// Looks up the last name of a path resolveFolder resolved, in its folder: hostName,
+// hostPath, exists and info (the root: its folder's fstat). 0, or -1 with lastError set
+// (the folder cannot be read).
+int lookupLast(Resolved* where);
+
+// resolveFolder, then lookupLast unless the last name is a pattern.
 int resolvePath(const char* path, bool wildLast, Resolved* out);
+
+// Parses and resolves a DOS path that names a directory to that directory's own kept
+// folder (out->folder, checked in place; out->hostPath its host path; exists true, info
+// not taken). 0, or -1 with lastError set (ErrPathNotFound when it is missing or no real
+// directory).
+int resolveDirectory(const char* path, Resolved* out);
 
 // Joins a host folder and a name.
 std::string joinHost(const std::string& dir, const std::string& name);
 
 // ---- Attributes (attributes.cpp) ----------------------------------------------------
 
-// The DOS attribute byte of a host entry given its name and lstat (and host path for
-// the archive record).
+// The DOS attribute byte of a host entry given its name and lstat (and the path its
+// records are read by: its host path, or entryPath's).
 uint8_t attributesOf(const std::string& hostName, const std::string& hostPath,
                      const struct stat& info);
 

@@ -50,14 +50,15 @@ int openLockFile(const Resolved& where) {
         return fail(ErrAccessDenied);
     // O_NONBLOCK: never waits on a device put in the file's place meanwhile.
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    const int fd = retryCritical(drive, [&] { return host::open(where.hostPath.c_str(), flags, 0666); });
+    const int fd =
+        retryCritical(drive, [&] { return host::openat(where.folder->fd, where.hostName.c_str(), flags, 0666); });
     const int err = errno;
     if (fd < 0) {
         noteDriveChanged(drive);
         return fail(dosErrorOf(err));
     }
     if (!where.exists) {
-        noteNewEntry(where.hostDir, where.hostName);
+        noteNewEntry(*where.folder, where.hostName);
         if (isFloppyDrive(drive)) floppyNoteEntry(drive, where.root, where.hostDir, true, 0);
     }
     struct stat info;
@@ -68,7 +69,7 @@ int openLockFile(const Resolved& where) {
     // Hidden and system for DOS: no listing shows it, so a backup of the folder the
     // catalog lives in never takes the lock file for a file to add. (Where the file
     // system keeps no record of it, the file shows as a normal one.)
-    setHostAttributes(where.hostPath, info, AttrHidden | AttrSystem, AttrHidden | AttrSystem);
+    setHostAttributes(entryPath(*where.folder, where.hostName), info, AttrHidden | AttrSystem, AttrHidden | AttrSystem);
     return fd;
 }
 

@@ -134,7 +134,8 @@ void noteChanges(uint8_t attributes, bool file, const std::string& imagePath, Ch
 int copyDirectory(const std::string& image, const std::string& hostDir, const std::string& dosDir,
                   const std::string& staging, Changes* changes, std::string* detail) {
     std::vector<FolderEntry> listing;
-    if (listFolder(hostDir, &listing) != 0) return hostFailure(hostDir, detail);
+    const FolderRef folder = openHostFolder(hostDir);
+    if (folder == nullptr || listFolder(*folder, &listing) != 0) return hostFailure(hostDir, detail);
     std::vector<std::string> argv = {"mcopy", "-s", "-m", "-i", image}, staged;
     std::vector<std::pair<std::string, std::string>> folders;  // host path, DOS path
     for (const FolderEntry& entry : listing) {
