@@ -23,7 +23,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 #include <string>
 
 #include "platform/host.h"
@@ -53,9 +53,19 @@ struct Records {
     std::string record;     // holding this text
 };
 
-// The records kept, by device and inode (dropped all at once when there are too many).
+// A file by its device and inode.
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileId&) const = default;
+};
+struct FileIdHash {
+    size_t operator()(const FileId& id) const { return std::hash<uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device); }
+};
+
+// The records kept, by file (dropped all at once when there are too many).
 constexpr size_t KeptRecords = 65536;
-std::map<std::pair<dev_t, ino_t>, Records> keptRecords;
+std::unordered_map<FileId, Records, FileIdHash> keptRecords;
 
 bool sameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -76,11 +86,16 @@ bool readRecord(const std::string& hostPath, const char* key, size_t size, std::
     return length >= 0;
 }
 
-// The records of the entry at hostPath whose lstat is info: the kept ones while its change
-// time is the same, else read: which records it has (llistxattr), then each one it has.
-const Records& recordsOf(const std::string& hostPath, const struct stat& info) {
-    auto kept = keptRecords.find({info.st_dev, info.st_ino});
-    if (kept != keptRecords.end() && sameTime(kept->second.changed, info.st_ctim)) return kept->second;
+// The kept records of the entry whose lstat is info, while its change time is the same;
+// else nullptr.
+Records* keptFor(const struct stat& info) {
+    const auto kept = keptRecords.find({info.st_dev, info.st_ino});
+    return kept != keptRecords.end() && sameTime(kept->second.changed, info.st_ctim) ? &kept->second : nullptr;
+}
+
+// Reads and keeps the records of the entry at hostPath whose lstat is info: which records
+// it has (llistxattr), then each one it has.
+const Records& readRecords(const std::string& hostPath, const struct stat& info) {
     Records records;
     char names[1024];
     const ssize_t listed = host::llistxattr(hostPath.c_str(), names, sizeof names);
@@ -104,12 +119,12 @@ const Records& recordsOf(const std::string& hostPath, const struct stat& info) {
 // After a change of the entry at hostPath that leaves its records as they are (its time
 // set), keeps them with its new change time, when they were known (before: its lstat).
 void followRecords(const std::string& hostPath, const struct stat& before) {
-    const auto known = keptRecords.find({before.st_dev, before.st_ino});
+    Records* known = keptFor(before);
     struct stat after;
-    if (known == keptRecords.end() || !sameTime(known->second.changed, before.st_ctim) ||
-        host::lstat(hostPath.c_str(), &after) != 0 || after.st_ino != before.st_ino || after.st_dev != before.st_dev)
+    if (known == nullptr || host::lstat(hostPath.c_str(), &after) != 0 || after.st_ino != before.st_ino ||
+        after.st_dev != before.st_dev)
         return;
-    known->second.changed = after.st_ctim;
+    known->changed = after.st_ctim;
 }
 
 // Whether a regular file's archive bit reads set: no record (or none that matches its
@@ -131,21 +146,39 @@ int resolveExisting(const char* path, Resolved* where) {
 
 }  // namespace
 
-uint8_t attributesOf(const std::string& hostName, const std::string& hostPath,
-                     const struct stat& info) {
+namespace {
+
+// The DOS attribute byte of an entry given its host name and lstat: its records are the
+// kept ones, or read through the path pathOf() gives.
+template <typename PathOf>
+uint8_t attributesWith(const std::string& hostName, const struct stat& info, PathOf pathOf) {
+    const auto records = [&]() -> const Records& {
+        const Records* kept = keptFor(info);
+        return kept != nullptr ? *kept : readRecords(pathOf(), info);
+    };
     uint8_t attributes = 0;
     if (!hostName.empty() && hostName[0] == '.') attributes |= AttrHidden;
     if (S_ISDIR(info.st_mode)) {
-        attributes |= AttrDirectory | recordsOf(hostPath, info).flags;
+        attributes |= AttrDirectory | records().flags;
     } else if (S_ISREG(info.st_mode)) {
-        const Records& records = recordsOf(hostPath, info);
-        attributes |= records.flags;
-        if (archiveBitSet(records, info)) attributes |= AttrArchive;
+        const Records& known = records();
+        attributes |= known.flags;
+        if (archiveBitSet(known, info)) attributes |= AttrArchive;
     } else {
         attributes |= AttrSystem;  // symbolic links, devices, FIFOs, sockets
     }
     if ((info.st_mode & S_IWUSR) == 0 && !S_ISLNK(info.st_mode)) attributes |= AttrReadOnly;
     return attributes;
+}
+
+}  // namespace
+
+uint8_t attributesOf(const std::string& hostName, const std::string& hostPath, const struct stat& info) {
+    return attributesWith(hostName, info, [&] { return hostPath; });
+}
+
+uint8_t attributesOf(const Folder& folder, const std::string& hostName, const struct stat& info) {
+    return attributesWith(hostName, info, [&] { return entryPath(folder, hostName); });
 }
 
 void forgetArchiveRecord(int fd) { host::fremovexattr(fd, archiveKey); }
@@ -167,9 +200,9 @@ int setHostAttributes(const std::string& hostPath, const struct stat& info, uint
     // up for the moment.
     if ((mode & S_IWUSR) == 0) host::chmod(path, mode | S_IWUSR);
     // The records as they will be, when those before are known.
-    const auto before = keptRecords.find({info.st_dev, info.st_ino});
-    const bool known = before != keptRecords.end() && sameTime(before->second.changed, info.st_ctim);
-    Records after = known ? before->second : Records();
+    const Records* before = keptFor(info);
+    const bool known = before != nullptr;
+    Records after = known ? *before : Records();
     if ((which & AttrArchive) != 0 && S_ISREG(info.st_mode)) {
         const std::string text = archiveRecord(info);
         after.archived = (attributes & AttrArchive) == 0;
@@ -204,7 +237,7 @@ int getAttributes(const char* path, uint8_t* attributes) {
     Resolved where;
     if (resolveExisting(path, &where) != 0) return -1;
     *attributes = where.isRoot ? AttrDirectory
-                               : attributesOf(where.hostName, entryPath(*where.folder, where.hostName), where.info);
+                               : attributesOf(*where.folder, where.hostName, where.info);
     setLastError(0);
     return 0;
 }

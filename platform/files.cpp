@@ -312,7 +312,7 @@ int deleteAllFiles() {
         const char* name = entry.host.c_str();
         struct stat info;
         if (host::fstatat(folder.fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if ((attributesOf(entry.host, entryPath(folder, entry.host), info) &
+        if ((attributesOf(folder, entry.host, info) &
              (AttrHidden | AttrSystem | AttrReadOnly | AttrDirectory)) != 0)
             continue;
         if (retryCritical(drive, [&] { return host::unlinkat(folder.fd, name, 0); }) == 0) ++deleted;

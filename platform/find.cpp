@@ -128,7 +128,7 @@ int nextEntry(FindData* data) {
         else if ((entry.host == "." ? host::fstat(folder.fd, &info)
                                     : host::fstatat(folder.fd, entry.host.c_str(), &info, dots ? 0 : AT_SYMLINK_NOFOLLOW)) != 0)
             continue;
-        uint8_t attributes = dots ? AttrDirectory : attributesOf(entry.host, entryPath(folder, entry.host), info);
+        uint8_t attributes = dots ? AttrDirectory : attributesOf(folder, entry.host, info);
         if (!maskAsksFor(state.mask, attributes)) continue;
         fillEntry(entry.dos, attributes, entry.host, info, data);
         setLastError(0);
@@ -238,7 +238,7 @@ int readHostEntry(const char* dosDirectory, const std::string& hostName, FindDat
         return -1;
     }
     *data = FindData();
-    fillEntry(dosName, attributesOf(hostName, entryPath(folder, hostName), info), hostName, info, data);
+    fillEntry(dosName, attributesOf(folder, hostName, info), hostName, info, data);
     setLastError(0);
     return 0;
 }
@@ -292,7 +292,7 @@ int listLeftOut(const char* directory, uint8_t attributeMask, std::vector<LeftOu
     for (const FolderEntry& entry : entries) {
         struct stat info;
         if (host::fstatat(folder.fd, entry.host.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
-        uint8_t attributes = attributesOf(entry.host, entryPath(folder, entry.host), info);
+        uint8_t attributes = attributesOf(folder, entry.host, info);
         // A link's or a special entry's system bit is the platform's, not the user's choice.
         if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) attributes &= ~AttrSystem;
         if (!maskAsksFor(attributeMask, attributes)) continue;  // left out by the caller's choice

@@ -319,9 +319,13 @@ std::string joinHost(const std::string& dir, const std::string& name);
 // ---- Attributes (attributes.cpp) ----------------------------------------------------
 
 // The DOS attribute byte of a host entry given its name and lstat (and the path its
-// records are read by: its host path, or entryPath's).
+// records are read by, when they are not kept).
 uint8_t attributesOf(const std::string& hostName, const std::string& hostPath,
                      const struct stat& info);
+
+// The DOS attribute byte of the entry hostName of a folder given its lstat (its records
+// read through the folder, when they are not kept).
+uint8_t attributesOf(const Folder& folder, const std::string& hostName, const struct stat& info);
 
 // Forgets the archive record of an open file (it was written). Quietly.
 void forgetArchiveRecord(int fd);

@@ -169,9 +169,14 @@ uint64_t keptClock = 0;
 // The disk each floppy drive's kept folders are on.
 std::array<std::string, 26> keptDisk;
 
-// Whether /proc shows this process's descriptors (unknown until first asked).
-enum class Proc { Unknown, Shown, Missing };
-Proc proc = Proc::Unknown;
+// This process's folder of descriptors (/proc/self/fd), opened once: -2 not yet, -1
+// not there (no /proc).
+int descriptorFolder = -2;
+
+int descriptors() {
+    if (descriptorFolder == -2) descriptorFolder = host::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return descriptorFolder;
+}
 
 // The key of the folder of a drive's root folder and its first `count` DOS names (NUL
 // cannot be in a host path, '\\' not in a DOS name: no two folders share a key).
@@ -182,20 +187,15 @@ std::string keyOf(const std::string& root, const std::vector<std::string>& names
     return key;
 }
 
-std::string descriptorLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
 // Whether the kept folder is still at the host path it was resolved at: the kernel's
-// path of its descriptor (one readlink) is that path.
+// path of its descriptor now (one readlinkat in /proc/self/fd) is that path.
 bool folderInPlace(const Folder& folder) {
-    if (proc == Proc::Missing) return false;
+    if (descriptors() < 0) return false;
     char link[PATH_MAX + 16];
-    const ssize_t length = host::readlink(descriptorLink(folder.fd).c_str(), link, sizeof link);
-    if (length < 0) {
-        if (proc == Proc::Unknown && (errno == ENOENT || errno == EACCES)) proc = Proc::Missing;
-        return false;
-    }
-    proc = Proc::Shown;
-    return static_cast<size_t>(length) == folder.path.size() && std::memcmp(link, folder.path.data(), folder.path.size()) == 0;
+    const ssize_t length =
+        host::readlinkat(descriptorFolder, std::to_string(folder.fd).c_str(), link, sizeof link);
+    return length >= 0 && static_cast<size_t>(length) == folder.path.size() &&
+           std::memcmp(link, folder.path.data(), folder.path.size()) == 0;
 }
 
 // Keeps a folder under its key, making room by dropping the least recently used one.
@@ -320,7 +320,8 @@ FolderRef openHostFolder(const std::string& hostPath) {
 }
 
 std::string entryPath(const Folder& folder, const std::string& name) {
-    return proc == Proc::Shown ? descriptorLink(folder.fd) + "/" + name : joinHost(folder.path, name);
+    if (descriptors() < 0) return joinHost(folder.path, name);
+    return "/proc/self/fd/" + std::to_string(folder.fd) + "/" + name;
 }
 
 void forgetKeptFolders() {
