@@ -358,7 +358,7 @@ std::string driveHostRoot(int drive) {
 
 const std::string& startHostDirectory() { return table.startDir; }
 
-int readyDriveRoot(int drive, std::string* root, struct stat* rootInfo) {
+int readyDriveRoot(int drive, std::string* root) {
     if (!driveMapped(drive)) {
         askCriticalHandler(CritNotReady, drive);
         setLastError(ErrNotReady);
@@ -374,7 +374,6 @@ int readyDriveRoot(int drive, std::string* root, struct stat* rootInfo) {
             (fixed ? host::lstat(folder.c_str(), &info) : host::stat(folder.c_str(), &info)) == 0 &&
             S_ISDIR(info.st_mode)) {
             *root = folder;
-            if (rootInfo != nullptr) *rootInfo = info;
             return 0;
         }
         if (!askCriticalHandler(CritNotReady, drive)) {

@@ -3,10 +3,12 @@
 // Data model. The drive table (drives.cpp) maps letters to host folders and keeps the
 // current drive and, per drive, the current directory as a list of DOS names. A DOS
 // path is parsed into a drive and a normalised list of DOS names (paths.cpp) and then
-// resolved on the host by walking from the drive's root folder one listed entry at a
-// time, never through a symbolic link (so no resolved host path leaves the drive's
-// folder). Host names are shown as 8.3 DOS names by the folder listing of names.cpp.
-// Device problems go to the critical-error handler (critical.cpp).
+// resolved on the host to the folder that holds its last name, opened one listed entry
+// at a time from the drive's root folder, never through a symbolic link (so no resolved
+// host path leaves the drive's folder), and kept open, checked at every use (paths.cpp).
+// Host names are shown as 8.3 DOS names by the folder listing of names.cpp. Every host
+// call goes through host.h, which counts it. Device problems go to the critical-error
+// handler (critical.cpp).
 #pragma once
 
 #include <sys/stat.h>
@@ -52,9 +54,8 @@ const std::string& startHostDirectory();
 
 // The host folder of a drive's root, ready for use: asks the critical-error handler
 // with CritNotReady while the drive's folder is missing or no disk is in (an unmapped
-// drive is asked once). 0 and *root set (and *rootInfo, when given, to the root
-// folder's stat), or -1 with lastError ErrNotReady.
-int readyDriveRoot(int drive, std::string* root, struct stat* rootInfo = nullptr);
+// drive is asked once). 0 and *root set, or -1 with lastError ErrNotReady.
+int readyDriveRoot(int drive, std::string* root);
 
 // ---- Virtual floppy hooks (shelf.cpp) -----------------------------------------------
 
