@@ -31,8 +31,8 @@ struct SearchState {
     FolderRef folder;                  // the folder searched, kept open for the search
     std::vector<FolderEntry> entries;  // candidates; host "." / ".." stand for themselves
     uint8_t mask = 0;
-    bool firstLooked = false;          // a search of one name: its lstat is firstInfo
-    struct stat firstInfo = {};
+    bool firstLooked = false;          // the first entry's stat is firstInfo: a search of one
+    struct stat firstInfo = {};        // name's lookup, or "." the folder's own
 };
 
 namespace {
@@ -203,13 +203,17 @@ int findFirst(const char* pattern, uint8_t attributeMask, FindData* data) {
     }
 
     std::vector<FolderEntry> entries;
-    if (listFolder(*where.folder, &entries) != 0) {
+    struct stat folderInfo;
+    if (listFolder(*where.folder, &entries, &folderInfo) != 0) {
         setLastError(ErrPathNotFound);
         return -2;
     }
     if (!inRoot && (attributeMask & AttrDirectory) != 0) {
         for (const char* dots : {".", ".."})
             if (fcbMatch(wanted, fcbForm(dots))) state->entries.push_back({dots, dots});
+        // "." is the folder itself, whose stat the listing's check just took.
+        state->firstLooked = !state->entries.empty() && state->entries[0].host == ".";
+        state->firstInfo = folderInfo;
     }
     for (FolderEntry& entry : entries) {
         if (!fitsMaxPath(prefix, entry.dos)) continue;  // too long
@@ -245,20 +249,25 @@ int readHostEntry(const char* dosDirectory, const std::string& hostName, FindDat
 
 namespace {
 
+// Whether this user may read the entry `name` of a folder (a folder: and search it); info
+// is its lstat. What the owner may do its own bits say (an access control list gives the
+// owner those too): an entry of this user's that they let it read needs no asking. False
+// with errno set.
+bool readable(const Folder& folder, const std::string& name, const struct stat& info) {
+    const bool folderEntry = S_ISDIR(info.st_mode);
+    static const uid_t self = host::geteuid();
+    const mode_t ownerBits = folderEntry ? (S_IRUSR | S_IXUSR) : S_IRUSR;
+    if (info.st_uid == self && (info.st_mode & ownerBits) == ownerBits) return true;
+    return host::faccessat(folder.fd, name.c_str(), folderEntry ? R_OK | X_OK : R_OK, 0) == 0;
+}
+
 // Why a search leaves out an entry that its mask asks for (info: the entry's lstat): a
 // LeftOut reason, or 0 when it lists the entry and this user may read it.
 int leftOutReason(bool fits, const Folder& folder, const std::string& name, const struct stat& info) {
     if (!fits) return LeftOutTooLong;
     if (S_ISLNK(info.st_mode)) return LeftOutLink;
     if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return LeftOutSpecial;
-    const bool folderEntry = S_ISDIR(info.st_mode);
-    // What the owner may do its own bits say (an access control list gives the owner those
-    // too): an entry of this user's that they let it read needs no asking.
-    static const uid_t self = host::geteuid();
-    const mode_t ownerBits = folderEntry ? (S_IRUSR | S_IXUSR) : S_IRUSR;
-    if (info.st_uid == self && (info.st_mode & ownerBits) == ownerBits) return 0;
-    const int wanted = folderEntry ? R_OK | X_OK : R_OK;
-    return host::faccessat(folder.fd, name.c_str(), wanted, 0) != 0 && errno != ENOENT ? LeftOutUnreadable : 0;
+    return readable(folder, name, info) || errno == ENOENT ? 0 : LeftOutUnreadable;
 }
 
 }  // namespace
@@ -282,7 +291,8 @@ int listLeftOut(const char* directory, uint8_t attributeMask, std::vector<LeftOu
     if (resolveDirectory(directory, &where) != 0) return -2;
     const Folder& folder = *where.folder;
     std::vector<FolderEntry> entries;
-    if (host::faccessat(folder.fd, ".", R_OK | X_OK, 0) != 0 || listFolder(folder, &entries) != 0) {
+    struct stat folderInfo;
+    if (listFolder(folder, &entries, &folderInfo) != 0 || !readable(folder, ".", folderInfo)) {
         setLastError(dosErrorOf(errno));
         return -2;
     }

@@ -225,9 +225,9 @@ struct FolderEntry {
 int readFolderNames(int dir, const char* path, std::vector<std::string>* names);
 
 // Every entry of a folder ("." and ".." left out) with its DOS name, sorted by host name
-// bytes, from its kept listing while the folder's stat says it is current. 0, or -1 with
-// errno set.
-int listFolder(const Folder& folder, std::vector<FolderEntry>* entries);
+// bytes, from its kept listing while the folder's fstat (*folderInfo, when given) says it
+// is current. 0, or -1 with errno set.
+int listFolder(const Folder& folder, std::vector<FolderEntry>* entries, struct stat* folderInfo = nullptr);
 
 // The host name in a folder that shows the given upper-case DOS name, and its lstat: 0
 // found, -1 none does, -2 the folder cannot be read (errno set). A name that is its own

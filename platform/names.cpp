@@ -159,10 +159,11 @@ bool current(const FolderCache& cache, const std::string& hostDir, const struct 
            cache.modified.tv_nsec == info.st_mtim.tv_nsec;
 }
 
-// The folder's current listing: the kept one while the folder's fstat says it is
-// current, else listed afresh. The listing, or nullptr with errno set.
-const FolderCache* cacheFolder(const Folder& folder) {
-    struct stat info;
+// The folder's current listing: the kept one while the folder's fstat (*folderInfo, when
+// given) says it is current, else listed afresh. The listing, or nullptr with errno set.
+const FolderCache* cacheFolder(const Folder& folder, struct stat* folderInfo = nullptr) {
+    struct stat scratch;
+    struct stat& info = folderInfo != nullptr ? *folderInfo : scratch;
     if (host::fstat(folder.fd, &info) != 0) return nullptr;
     FolderCache& cache = placeFor(folder.path);
     cache.lastUse = ++useClock;
@@ -375,8 +376,8 @@ bool shownOnlyByItself(const std::string& dosName) {
     return true;
 }
 
-int listFolder(const Folder& folder, std::vector<FolderEntry>* entries) {
-    const FolderCache* cache = cacheFolder(folder);
+int listFolder(const Folder& folder, std::vector<FolderEntry>* entries, struct stat* folderInfo) {
+    const FolderCache* cache = cacheFolder(folder, folderInfo);
     if (cache == nullptr) return -1;
     *entries = cache->entries;
     return 0;
