@@ -59,6 +59,8 @@ struct FileId {
     ino_t inode;
     bool operator==(const FileId&) const = default;
 };
+
+// Spreads a file's inode and device over the hash table.
 struct FileIdHash {
     size_t operator()(const FileId& id) const { return std::hash<uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device); }
 };
@@ -67,6 +69,7 @@ struct FileIdHash {
 constexpr size_t KeptRecords = 65536;
 std::unordered_map<FileId, Records, FileIdHash> keptRecords;
 
+// Whether two times are the same to the nanosecond.
 bool sameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }

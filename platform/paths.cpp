@@ -173,6 +173,8 @@ std::array<std::string, 26> keptDisk;
 // not there (no /proc).
 int descriptorFolder = -2;
 
+// This process's folder of descriptors, opened the first time it is asked for: its
+// descriptor, or -1 when there is none.
 int descriptors() {
     if (descriptorFolder == -2) descriptorFolder = host::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
     return descriptorFolder;
@@ -275,9 +277,9 @@ void noteDisk(int drive, const std::string& root) {
     before = root;
 }
 
-// Parses a path and resolves the folder of its first `count` names (all but the last:
-// count = names - 1; the path itself: names), asking the critical-error handler while the
-// drive's root folder is not there. 0, or -1 with lastError set.
+// Parses a path and resolves the folder of all its names but the last (whole: of all of
+// them, the path naming a folder), asking the critical-error handler while the drive's
+// root folder is not there. 0, or -1 with lastError set.
 int resolveNames(const char* path, bool wildLast, bool whole, Resolved* out) {
     Resolved result;
     const int parsed = parseDosPath(path, wildLast, &result.dos);
