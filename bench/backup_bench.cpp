@@ -28,7 +28,10 @@
 // the scratch folder, which are removed after the run; the drive table is then put back
 // with C: as TREE. Prints median, min and max over the runs, the peak memory of the whole
 // process (VmHWM) and the targets, and the error boxes and files missing or different
-// after the restore. The exit code is 0 whatever the figures and the check show.
+// after the restore. Each step also counts the host calls the platform made in it
+// (dos::hostCalls): per block written or restored, besides the reads and writes that
+// moved the blocks' data, and per file for the logging passes. The exit code is 0
+// whatever the figures and the check show.
 //
 // Only the standard library and POSIX: the peers run as children through std::system,
 // timed with std::chrono; the scratch folder lives under the temporary directory.
@@ -281,7 +284,20 @@ struct RunFigures {
     Operator op;
     std::vector<std::string> errorBoxes;    // each with the message line shown before it
     std::vector<std::string> restoreBoxes;  // the error and warning boxes of the restore
+    // The host calls the platform made in each timed step of the platform.
+    dos::HostCalls firstLogCalls, backupCalls, unchangedLogCalls, restoreCalls;
 };
+
+// The host calls the platform made since `start` was taken.
+dos::HostCalls callsSince(const dos::HostCalls& start) {
+    const dos::HostCalls now = dos::hostCalls();
+    return {now.all - start.all, now.data - start.data};
+}
+
+// Host calls per unit (a block, a file) besides the data calls; -1 when there are no units.
+double callsPer(const dos::HostCalls& calls, int units) {
+    return units > 0 ? static_cast<double>(calls.all - calls.data) / units : -1;
+}
 
 // The texts of the error and warning boxes from the given one on, the last with the last
 // message shown before it.
@@ -410,9 +426,11 @@ void timeRestore(const fs::path& scratch, const fs::path& tree, engine::Workspac
 
     if (loadDrives(scratch, restored) == 0) {
         const size_t firstBox = screen.boxes.size();
+        const dos::HostCalls calls = dos::hostCalls();
         const auto start = Clock::now();
         f->restoreResult = engine::restoreAll(work);
         f->restoreSeconds = secondsSince(start);
+        f->restoreCalls = callsSince(calls);
         f->restoreBoxes = errorBoxTexts(screen, firstBox);
         f->blocksRestored = catalog::countBlocks(work.catalog.files, catalog::BackedUp);
         f->queriesAfterRestore = catalog::countBlocks(work.catalog.files, catalog::Query);
@@ -446,9 +464,11 @@ RunFigures runOnce(const fs::path& scratch, const fs::path& tree) {
     freshCatalog(cat);
     installOperator(screen, f.op);
 
+    dos::HostCalls calls = dos::hostCalls();
     auto start = Clock::now();
     engine::relogAllDrives(cat, screen);
     f.firstLogSeconds = secondsSince(start);
+    f.firstLogCalls = callsSince(calls);
     f.catalogFiles = catalogFiles(cat.files);
 
     media::BlockFileIo io;
@@ -459,16 +479,20 @@ RunFigures runOnce(const fs::path& scratch, const fs::path& tree) {
     dos::getCurrentDirectory(startDrive, &startDirectory);
     engine::Workspace work{cat,  io, source.data(), block.data(), media::TransferBufferSize,
                            screen, startDrive, startDirectory};
+    calls = dos::hostCalls();
     start = Clock::now();
     f.backupResult = engine::startBackup(work);
     f.backupSeconds = secondsSince(start);
+    f.backupCalls = callsSince(calls);
     f.blocksWritten = catalog::countBlocks(cat.files, catalog::BackedUp);
     f.blocksLeft = catalog::countBlocks(cat.files, catalog::ToAdd);
     f.shelf = shelfUsage(scratch / "shelf");
 
+    calls = dos::hostCalls();
     start = Clock::now();
     engine::relogAllDrives(cat, screen);
     f.unchangedLogSeconds = secondsSince(start);
+    f.unchangedLogCalls = callsSince(calls);
     f.errorBoxes = errorBoxTexts(screen);
 
     timePeers(scratch, tree, &f);
@@ -489,6 +513,15 @@ void printRun(int run, const RunFigures& f, const TreeSize& tree) {
                 f.restoreSeconds, f.restoreResult, f.op.disksInserted, f.blocksRestored, f.queriesAfterRestore,
                 f.untarSeconds, static_cast<unsigned long long>(f.untarred.files),
                 static_cast<unsigned long long>(f.untarred.bytes));
+    std::printf("  host calls: first log %llu (%.1f per file), backup %llu (%.1f per block besides %llu data calls), "
+                "unchanged log %llu (%.1f per file), restore %llu (%.1f per block besides %llu data calls)\n",
+                static_cast<unsigned long long>(f.firstLogCalls.all), callsPer(f.firstLogCalls, f.catalogFiles),
+                static_cast<unsigned long long>(f.backupCalls.all), callsPer(f.backupCalls, f.blocksWritten),
+                static_cast<unsigned long long>(f.backupCalls.data),
+                static_cast<unsigned long long>(f.unchangedLogCalls.all),
+                callsPer(f.unchangedLogCalls, f.catalogFiles),
+                static_cast<unsigned long long>(f.restoreCalls.all), callsPer(f.restoreCalls, f.blocksRestored),
+                static_cast<unsigned long long>(f.restoreCalls.data));
     const RestoreCheck& c = f.check;
     if (c.done)
         std::printf("  restored folder: %llu files, %llu bytes; the tree as C: shows it: %llu files, %llu bytes; "
@@ -525,7 +558,15 @@ void printSummary(const std::vector<RunFigures>& runs, const TreeSize& tree) {
     const double mb = static_cast<double>(tree.bytes) / 1e6;
     std::vector<double> firstLog, backupMBs, tarMBs, speedRatio, unchanged, level1, unchangedRatio;
     std::vector<double> restoreMBs, untarMBs, restoreRatio;
+    std::vector<double> backupCalls, restoreCalls, firstLogCalls, unchangedLogCalls;
     for (const RunFigures& f : runs) {
+        const auto add = [](std::vector<double>& values, double value) {
+            if (value >= 0) values.push_back(value);
+        };
+        add(backupCalls, callsPer(f.backupCalls, f.blocksWritten));
+        add(restoreCalls, callsPer(f.restoreCalls, f.blocksRestored));
+        add(firstLogCalls, callsPer(f.firstLogCalls, f.catalogFiles));
+        add(unchangedLogCalls, callsPer(f.unchangedLogCalls, f.catalogFiles));
         if (f.firstLogSeconds > 0) firstLog.push_back(f.firstLogSeconds * 1e3);
         if (f.backupSeconds > 0) backupMBs.push_back(mb / f.backupSeconds);
         if (f.tarCompressSeconds > 0) tarMBs.push_back(mb / f.tarCompressSeconds);
@@ -576,7 +617,12 @@ void printSummary(const std::vector<RunFigures>& runs, const TreeSize& tree) {
     }
     std::printf("  %-30s %llu files over all runs%s\n", "missing or different",
                 static_cast<unsigned long long>(notRestored), allChecked ? "" : " (some runs not checked)");
-    std::printf("5. memory\n");
+    std::printf("5. host calls of the platform, besides the reads and writes of block data\n");
+    printRow("per block backed up", backupCalls, "calls  (target < 12)");
+    printRow("per block restored", restoreCalls, "calls  (target < 12)");
+    printRow("first logging pass, per file", firstLogCalls, "calls");
+    printRow("unchanged logging, per file", unchangedLogCalls, "calls");
+    std::printf("6. memory\n");
     const long peak = peakMemoryKiB();
     std::printf("  %-30s %.1f MiB  (target <= 64)\n", "peak of the whole run (VmHWM)",
                 peak < 0 ? -1.0 : static_cast<double>(peak) / 1024.0);

@@ -44,11 +44,12 @@ int dosErrorOf(int hostErrno) {
     }
 }
 
-int checkDriveWritable(int drive, const std::string& diskRoot) {
+int checkDriveWritable(int drive, const std::string& diskRoot, bool look) {
     if (!isFloppyDrive(drive)) return 0;
     for (;;) {
-        const int state = floppyWritable(drive, diskRoot);
+        const int state = floppyWritable(drive, diskRoot, look);
         if (state == 0) return 0;
+        look = true;  // the handler may have changed disks, here or in another program
         const int code = state == -2 ? CritWriteProtect : CritNotReady;
         if (!askCriticalHandler(code, drive)) {
             setLastError(code == CritWriteProtect ? ErrWriteProtect : ErrNotReady);

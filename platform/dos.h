@@ -61,6 +61,16 @@ const char* errorText(int code);
 // The text with a-z turned into A-Z, as DOS upper-cases names (other bytes unchanged).
 std::string upperText(const std::string& text);
 
+// What the platform asked of the host since the program started: every host call it
+// made, and among them the reads and writes through handles that moved file data.
+struct HostCalls {
+    uint64_t all = 0;
+    uint64_t data = 0;
+};
+
+// The host calls made so far (a running count; take the difference around a piece of work).
+HostCalls hostCalls();
+
 // ---- Packed times ------------------------------------------------------------------
 
 // A DOS packed date and time (local time, 2-second resolution).

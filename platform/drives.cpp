@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/shelf.h"
 
@@ -40,7 +41,7 @@ DriveTable table;
 
 bool isDirectory(const std::string& path) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return host::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string trim(const std::string& text) {
@@ -56,7 +57,7 @@ std::string absoluteFrom(const std::string& base, const std::string& path) {
 }
 
 std::string canonical(const std::string& path) {
-    char* real = realpath(path.c_str(), nullptr);
+    char* real = host::realpath(path.c_str(), nullptr);
     if (real == nullptr) return std::string();
     std::string out = real;
     free(real);
@@ -126,7 +127,7 @@ int parseEntry(const std::string& text, const std::string& base, DriveTable* out
         entry.floppy = true;
         entry.folder = absoluteFrom(base, shelf);
         struct stat info;
-        if (stat(entry.folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        if (host::stat(entry.folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
             *why = "shelf is not a folder";
             return -1;
         }
@@ -177,7 +178,7 @@ int makeFolders(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && makeFolders(path.substr(0, slash)) != 0)
         return -1;
-    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return -1;
+    if (host::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return -1;
     return isDirectory(path) ? 0 : -1;
 }
 
@@ -198,7 +199,8 @@ bool dosNamesBelow(const std::string& root, const std::string& folder, int drive
         if (end == std::string::npos) end = rest.size();
         std::string host = rest.substr(pos, end - pos);
         std::vector<FolderEntry> entries;
-        if (listFolder(here, &entries) != 0) return false;
+        const FolderRef folder = openHostFolder(here);
+        if (folder == nullptr || listFolder(*folder, &entries) != 0) return false;
         std::string dos;
         for (const FolderEntry& entry : entries)
             if (entry.host == host) dos = entry.dos;
@@ -292,23 +294,27 @@ int loadDriveTable(const char* drivesText, const std::string& hostWorkingDir,
     fresh.drives[startDrive].currentNames = startNames;
     fresh.current = startDrive;
 
-    // The table is good: now make the missing shelf folders.
+    // The table is good: now make the missing shelf folders (canonical once they are
+    // there, as every other drive's folder: kept folders are checked by that path).
     for (int d = 0; d < 26; ++d) {
-        const DriveState& state = fresh.drives[d];
-        if (state.mapped && state.entry.floppy && makeFolders(state.entry.folder) != 0) {
+        DriveState& state = fresh.drives[d];
+        if (!state.mapped || !state.entry.floppy) continue;
+        if (makeFolders(state.entry.folder) != 0) {
             *error = std::string("MORVANTA_DRIVES: the shelf folder of drive ") +
                      static_cast<char>('A' + d) + ": " + state.entry.folder +
                      " cannot be made: " + std::strerror(errno);
             return -1;
         }
+        if (std::string real = canonical(state.entry.folder); !real.empty()) state.entry.folder = real;
     }
     table = fresh;
     forgetFolderCache();
+    forgetKeptFolders();
     return 0;
 }
 
 int startPlatform(const char* programName) {
-    char* here = getcwd(nullptr, 0);
+    char* here = host::getcwd(nullptr, 0);
     std::string workingDir = here != nullptr ? here : ".";
     free(here);
     std::string error;
@@ -335,7 +341,7 @@ bool isFloppyDrive(int drive) {
 
 bool isOtherDriveFolder(const char* path) {
     Resolved resolved;
-    if (resolvePath(path, false, &resolved) != 0 || !resolved.exists) return false;
+    if (resolveDirectory(path, &resolved) != 0) return false;
     for (int drive = 0; drive < 26; ++drive) {
         const DriveState& state = table.drives[drive];
         if (state.mapped && drive != resolved.dos.drive && state.entry.folder == resolved.hostPath)
@@ -352,7 +358,7 @@ std::string driveHostRoot(int drive) {
 
 const std::string& startHostDirectory() { return table.startDir; }
 
-int readyDriveRoot(int drive, std::string* root, struct stat* rootInfo) {
+int readyDriveRoot(int drive, std::string* root) {
     if (!driveMapped(drive)) {
         askCriticalHandler(CritNotReady, drive);
         setLastError(ErrNotReady);
@@ -365,10 +371,9 @@ int readyDriveRoot(int drive, std::string* root, struct stat* rootInfo) {
         std::string folder = driveHostRoot(drive);
         struct stat info;
         if (!folder.empty() &&
-            (fixed ? lstat(folder.c_str(), &info) : stat(folder.c_str(), &info)) == 0 &&
+            (fixed ? host::lstat(folder.c_str(), &info) : host::stat(folder.c_str(), &info)) == 0 &&
             S_ISDIR(info.st_mode)) {
             *root = folder;
-            if (rootInfo != nullptr) *rootInfo = info;
             return 0;
         }
         if (!askCriticalHandler(CritNotReady, drive)) {
@@ -422,22 +427,16 @@ int getCurrentDirectory(int drive, std::string* path) {
 
 int changeDirectory(const char* path) {
     Resolved where;
-    if (resolvePath(path, false, &where) != 0) return -1;
-    if (!where.exists || !S_ISDIR(where.info.st_mode)) {
-        setLastError(ErrPathNotFound);
-        return -1;
-    }
+    if (resolveDirectory(path, &where) != 0) return -1;
     setDriveCurrentNames(where.dos.drive, where.dos.names);
     setLastError(0);
     return 0;
 }
 
 int getDiskFree(int drive, DiskFree* info) {
-    std::string root;
-    if (readyDriveRoot(drive, &root) != 0) return -1;
     if (isFloppyDrive(drive)) {
-        for (;;) {
-            if (floppyDiskFree(drive, info) == 0) break;
+        // The kept measure of the inserted disk, once the shelf's record says which it is.
+        while (floppyDiskFree(drive, info) != 0) {
             if (!askCriticalHandler(CritNotReady, drive)) {
                 setLastError(ErrNotReady);
                 return -1;
@@ -446,8 +445,10 @@ int getDiskFree(int drive, DiskFree* info) {
         setLastError(0);
         return 0;
     }
+    std::string root;
+    if (readyDriveRoot(drive, &root) != 0) return -1;
     struct statvfs fs;
-    if (retryCritical(drive, [&] { return statvfs(root.c_str(), &fs); }) != 0) {
+    if (retryCritical(drive, [&] { return host::statvfs(root.c_str(), &fs); }) != 0) {
         setLastError(dosErrorOf(errno));
         return -1;
     }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/shelf.h"
 
@@ -46,16 +47,16 @@ int finishChange(int result, int err) {
     return result == 0 ? 0 : -1;
 }
 
-// Moves the host entry `from` to `to`, never over an existing entry: the host's own
-// no-replace rename, else a hard link and the removal of the old name. 0, or -1 with
-// errno set (EEXIST when `to` exists).
-int hostRenameNoReplace(const char* from, const char* to) {
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+// Moves the entry `from` of one folder to `to` in another (or the same), never over an
+// existing entry: the host's own no-replace rename, else a hard link and the removal of
+// the old name. 0, or -1 with errno set (EEXIST when `to` exists).
+int hostRenameNoReplace(const Folder& fromDir, const std::string& from, const Folder& toDir, const std::string& to) {
+    if (host::renameat2(fromDir.fd, from.c_str(), toDir.fd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-    if (link(from, to) != 0) return -1;
-    if (unlink(from) == 0) return 0;
+    if (host::linkat(fromDir.fd, from.c_str(), toDir.fd, to.c_str(), 0) != 0) return -1;
+    if (host::unlinkat(fromDir.fd, from.c_str(), 0) == 0) return 0;
     const int err = errno;
-    unlink(to);
+    host::unlinkat(toDir.fd, to.c_str(), 0);
     errno = err;
     return -1;
 }
@@ -72,7 +73,7 @@ bool holdsOtherDrive(int drive, const std::string& hostFolder) {
     for (int other = 0; other < 26; ++other) {
         const DriveEntry* entry = driveEntry(other);
         if (entry == nullptr || other == drive) continue;
-        char* real = realpath(entry->folder.c_str(), nullptr);
+        char* real = host::realpath(entry->folder.c_str(), nullptr);
         const std::string folder = real != nullptr ? real : entry->folder;
         free(real);
         if (folder == hostFolder || folder.rfind(hostFolder + "/", 0) == 0) return true;
@@ -110,16 +111,17 @@ int renameEntry(const char* from, const char* to, bool replace) {
         return -1;
     }
     int drive = source.dos.drive;
-    if (checkDriveWritable(drive, source.root) != 0) return -1;
+    if (checkDriveWritable(drive, source.root, false) != 0) return -1;
     if (!target.exists && target.hostDir != source.hostDir &&
         roomForEntry(drive, target.hostDir, false) != 0)
         return -1;
     // Renaming a file onto its own host entry under another case: give it the new name.
-    std::string destination = same ? joinHost(target.hostDir, target.dos.names.back())
-                                   : target.hostPath;
+    const std::string destination = same ? target.dos.names.back() : target.hostName;
+    const Folder& fromDir = *source.folder;
+    const Folder& toDir = *target.folder;
     int result = retryCritical(drive, [&] {
-        if (replace || same) return rename(source.hostPath.c_str(), destination.c_str());
-        return hostRenameNoReplace(source.hostPath.c_str(), destination.c_str());
+        if (replace || same) return host::renameat2(fromDir.fd, source.hostName.c_str(), toDir.fd, destination.c_str(), 0);
+        return hostRenameNoReplace(fromDir, source.hostName, toDir, destination);
     });
     int err = errno;
     forgetFolderCache(source.hostDir);
@@ -145,8 +147,9 @@ int removeFile(const char* path) {
         setLastError(ErrAccessDenied);
         return -1;
     }
-    if (checkDriveWritable(where.dos.drive, where.root) != 0) return -1;
-    int result = retryCritical(where.dos.drive, [&] { return unlink(where.hostPath.c_str()); });
+    if (checkDriveWritable(where.dos.drive, where.root, false) != 0) return -1;
+    int result = retryCritical(where.dos.drive,
+                               [&] { return host::unlinkat(where.folder->fd, where.hostName.c_str(), 0); });
     int err = errno;
     forgetFolderCache(where.hostDir);
     if (result == 0 && isFloppyDrive(where.dos.drive))
@@ -183,19 +186,17 @@ int giveHostName(const char* dosPath, const std::string& hostName) {
         return 0;
     }
     const int drive = where.dos.drive;
-    if (checkDriveWritable(drive, where.root) != 0) return -1;
-    const int keeps = renameKeepsNames(where.hostDir, where.hostName, hostName);
+    if (checkDriveWritable(drive, where.root, false) != 0) return -1;
+    const int keeps = renameKeepsNames(*where.folder, where.hostName, hostName);
     if (keeps != 0) {
         setLastError(keeps == -2 ? dosErrorOf(errno) : ErrFileExists);
         return -1;
     }
-    const std::string destination = joinHost(where.hostDir, hostName);
-    int result = retryCritical(drive, [&] {
-        return hostRenameNoReplace(where.hostPath.c_str(), destination.c_str());
-    });
+    const Folder& here = *where.folder;
+    int result = retryCritical(drive, [&] { return hostRenameNoReplace(here, where.hostName, here, hostName); });
     int err = errno;
     if (result == 0)
-        noteRenamedEntry(where.hostDir, where.hostName, hostName);
+        noteRenamedEntry(here, where.hostName, hostName);
     else
         forgetFolderCache(where.hostDir);
     if (folder) forgetFolderCache(where.hostPath);
@@ -209,18 +210,13 @@ int makeLink(const char* dosDirectory, const std::string& hostName, const std::s
         return -1;
     }
     Resolved where;
-    if (resolvePath(dosDirectory, false, &where) != 0) return -1;
-    if (!where.exists || !S_ISDIR(where.info.st_mode)) {
-        setLastError(ErrPathNotFound);
-        return -1;
-    }
+    if (resolveDirectory(dosDirectory, &where) != 0) return -1;
     const int drive = where.dos.drive;
     if (isFloppyDrive(drive)) {
         setLastError(ErrAccessDenied);  // a DOS disk holds no links
         return -1;
     }
-    const std::string link = joinHost(where.hostPath, hostName);
-    int result = retryCritical(drive, [&] { return symlink(target.c_str(), link.c_str()); });
+    int result = retryCritical(drive, [&] { return host::symlinkat(target.c_str(), where.folder->fd, hostName.c_str()); });
     int err = errno;
     forgetFolderCache(where.hostPath);  // a new host name may take another entry's DOS name
     noteDriveChanged(drive);
@@ -237,7 +233,7 @@ int readLinkTarget(const char* dosPath, std::string* target) {
     // The text's length as lstat gave it, read again larger while it fills the buffer.
     std::string text(static_cast<size_t>(where.info.st_size) + 64, '\0');
     for (;;) {
-        const ssize_t length = readlink(where.hostPath.c_str(), text.data(), text.size());
+        const ssize_t length = host::readlinkat(where.folder->fd, where.hostName.c_str(), text.data(), text.size());
         if (length < 0) {
             setLastError(dosErrorOf(errno));
             return -1;
@@ -261,12 +257,12 @@ int makeDirectory(const char* path) {
         return -1;
     }
     int drive = where.dos.drive;
-    if (checkDriveWritable(drive, where.root) != 0) return -1;
+    if (checkDriveWritable(drive, where.root, false) != 0) return -1;
     if (roomForEntry(drive, where.hostDir, true) != 0) return -1;
-    int result = retryCritical(drive, [&] { return mkdir(where.hostPath.c_str(), 0777); });
+    int result = retryCritical(drive, [&] { return host::mkdirat(where.folder->fd, where.hostName.c_str(), 0777); });
     int err = errno;
     if (result == 0) {
-        noteNewEntry(where.hostDir, where.hostName);
+        noteNewEntry(*where.folder, where.hostName);
         if (isFloppyDrive(drive)) floppyNoteEntry(drive, where.root, where.hostDir, true, 0, where.hostPath);
     } else {
         forgetFolderCache(where.hostDir);
@@ -287,8 +283,9 @@ int removeDirectory(const char* path) {
         return -1;
     }
     int drive = where.dos.drive;
-    if (checkDriveWritable(drive, where.root) != 0) return -1;
-    int result = retryCritical(drive, [&] { return rmdir(where.hostPath.c_str()); });
+    if (checkDriveWritable(drive, where.root, false) != 0) return -1;
+    int result = retryCritical(drive,
+                               [&] { return host::unlinkat(where.folder->fd, where.hostName.c_str(), AT_REMOVEDIR); });
     int err = errno;
     forgetFolderCache(where.hostDir);
     forgetFolderCache(where.hostPath);
@@ -300,28 +297,25 @@ int deleteAllFiles() {
     int drive = currentDrive();
     Resolved here;
     std::string dirPath = std::string(1, static_cast<char>('A' + drive)) + ":.";
-    if (resolvePath(dirPath.c_str(), false, &here) != 0) return -1;
-    if (!here.exists || !S_ISDIR(here.info.st_mode)) {
-        setLastError(ErrPathNotFound);
-        return -1;
-    }
+    if (resolveDirectory(dirPath.c_str(), &here) != 0) return -1;
+    const Folder& folder = *here.folder;
     std::vector<FolderEntry> entries;
-    if (listFolder(here.hostPath, &entries) != 0) {
+    if (listFolder(folder, &entries) != 0) {
         setLastError(dosErrorOf(errno));
         return -1;
     }
-    if (checkDriveWritable(drive, here.root) != 0) return -1;
+    if (checkDriveWritable(drive, here.root, false) != 0) return -1;
     size_t prefix = dosPathText(here.dos).size() + (here.isRoot ? 0 : 1);
     int deleted = 0;
     for (const FolderEntry& entry : entries) {
         if (prefix + entry.dos.size() > static_cast<size_t>(MaxPath)) continue;  // not shown
-        std::string host = joinHost(here.hostPath, entry.host);
+        const char* name = entry.host.c_str();
         struct stat info;
-        if (lstat(host.c_str(), &info) != 0) continue;
-        if ((attributesOf(entry.host, host, info) &
+        if (host::fstatat(folder.fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if ((attributesOf(folder, entry.host, info) &
              (AttrHidden | AttrSystem | AttrReadOnly | AttrDirectory)) != 0)
             continue;
-        if (retryCritical(drive, [&] { return unlink(host.c_str()); }) == 0) ++deleted;
+        if (retryCritical(drive, [&] { return host::unlinkat(folder.fd, name, 0); }) == 0) ++deleted;
     }
     forgetFolderCache(here.hostPath);
     noteDriveChanged(drive);

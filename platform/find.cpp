@@ -21,15 +21,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/shelf.h"
 
 namespace dos {
 
 struct SearchState {
-    std::string hostDir;
+    FolderRef folder;                  // the folder searched, kept open for the search
     std::vector<FolderEntry> entries;  // candidates; host "." / ".." stand for themselves
     uint8_t mask = 0;
+    bool firstLooked = false;          // the first entry's stat is firstInfo: a search of one
+    struct stat firstInfo = {};        // name's lookup, or "." the folder's own
 };
 
 namespace {
@@ -115,14 +118,17 @@ bool fitsMaxPath(size_t prefix, const std::string& name) {
 int nextEntry(FindData* data) {
     const SearchState& state = *data->state;  // never changed: copies share it
     while (data->next < state.entries.size()) {
+        const bool first = data->next == 0;
         const FolderEntry& entry = state.entries[data->next++];
-        bool dots = entry.host == "." || entry.host == "..";
-        std::string host = dots ? (entry.host == "." ? state.hostDir
-                                                     : state.hostDir + "/..")
-                                : joinHost(state.hostDir, entry.host);
+        const Folder& folder = *state.folder;
+        const bool dots = entry.host == "." || entry.host == "..";
         struct stat info;
-        if ((dots ? stat(host.c_str(), &info) : lstat(host.c_str(), &info)) != 0) continue;
-        uint8_t attributes = dots ? AttrDirectory : attributesOf(entry.host, host, info);
+        if (first && state.firstLooked)
+            info = state.firstInfo;
+        else if ((entry.host == "." ? host::fstat(folder.fd, &info)
+                                    : host::fstatat(folder.fd, entry.host.c_str(), &info, dots ? 0 : AT_SYMLINK_NOFOLLOW)) != 0)
+            continue;
+        uint8_t attributes = dots ? AttrDirectory : attributesOf(folder, entry.host, info);
         if (!maskAsksFor(state.mask, attributes)) continue;
         fillEntry(entry.dos, attributes, entry.host, info, data);
         setLastError(0);
@@ -157,14 +163,9 @@ int findFirst(const char* pattern, uint8_t attributeMask, FindData* data) {
         setLastError(ErrPathNotFound);
         return -2;
     }
-    struct stat dirInfo;
-    if (lstat(where.hostDir.c_str(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode)) {
-        setLastError(ErrPathNotFound);
-        return -2;
-    }
     std::string wanted = fcbForm(where.dos.names.back());
     auto state = std::make_shared<SearchState>();
-    state->hostDir = where.hostDir;
+    state->folder = where.folder;
     state->mask = attributeMask;
     bool inRoot = where.dos.names.size() == 1;
 
@@ -176,6 +177,8 @@ int findFirst(const char* pattern, uint8_t attributeMask, FindData* data) {
             setLastError(ErrNoMoreFiles);
             return -1;
         }
+        struct stat dirInfo;
+        if (host::fstat(where.folder->fd, &dirInfo) != 0) dirInfo = {};
         *data = FindData();
         copyName(labelName(label), data);
         data->attributes = AttrVolume;
@@ -191,19 +194,26 @@ int findFirst(const char* pattern, uint8_t attributeMask, FindData* data) {
     if (!wild) {
         // One name: looked up, not searched for among the whole folder.
         const std::string& last = where.dos.names.back();
-        if (fitsMaxPath(prefix, last) && where.exists)
+        if (fitsMaxPath(prefix, last) && where.exists) {
             state->entries.push_back({where.hostName, last});
+            state->firstLooked = true;
+            state->firstInfo = where.info;
+        }
         return firstOf(state, data);
     }
 
     std::vector<FolderEntry> entries;
-    if (listFolder(where.hostDir, &entries) != 0) {
+    struct stat folderInfo;
+    if (listFolder(*where.folder, &entries, &folderInfo) != 0) {
         setLastError(ErrPathNotFound);
         return -2;
     }
     if (!inRoot && (attributeMask & AttrDirectory) != 0) {
         for (const char* dots : {".", ".."})
             if (fcbMatch(wanted, fcbForm(dots))) state->entries.push_back({dots, dots});
+        // "." is the folder itself, whose stat the listing's check just took.
+        state->firstLooked = !state->entries.empty() && state->entries[0].host == ".";
+        state->firstInfo = folderInfo;
     }
     for (FolderEntry& entry : entries) {
         if (!fitsMaxPath(prefix, entry.dos)) continue;  // too long
@@ -222,35 +232,42 @@ int findNext(FindData* data) {
 
 int readHostEntry(const char* dosDirectory, const std::string& hostName, FindData* data) {
     Resolved where;
-    if (resolvePath(dosDirectory, false, &where) != 0) return -1;
-    if (!where.exists || !S_ISDIR(where.info.st_mode)) {
-        setLastError(ErrPathNotFound);
-        return -1;
-    }
+    if (resolveDirectory(dosDirectory, &where) != 0) return -1;
+    const Folder& folder = *where.folder;
     std::string dosName;
     struct stat info;
-    const std::string host = joinHost(where.hostPath, hostName);
-    const int found = shownName(where.hostPath, hostName, &dosName);
-    if (found != 0 || lstat(host.c_str(), &info) != 0) {
+    const int found = shownName(folder, hostName, &dosName);
+    if (found != 0 || host::fstatat(folder.fd, hostName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         setLastError(found == -2 ? ErrPathNotFound : ErrFileNotFound);
         return -1;
     }
     *data = FindData();
-    fillEntry(dosName, attributesOf(hostName, host, info), hostName, info, data);
+    fillEntry(dosName, attributesOf(folder, hostName, info), hostName, info, data);
     setLastError(0);
     return 0;
 }
 
 namespace {
 
+// Whether this user may read the entry `name` of a folder (a folder: and search it); info
+// is its lstat. What the owner may do its own bits say (an access control list gives the
+// owner those too): an entry of this user's that they let it read needs no asking. False
+// with errno set.
+bool readable(const Folder& folder, const std::string& name, const struct stat& info) {
+    const bool folderEntry = S_ISDIR(info.st_mode);
+    static const uid_t self = host::geteuid();
+    const mode_t ownerBits = folderEntry ? (S_IRUSR | S_IXUSR) : S_IRUSR;
+    if (info.st_uid == self && (info.st_mode & ownerBits) == ownerBits) return true;
+    return host::faccessat(folder.fd, name.c_str(), folderEntry ? R_OK | X_OK : R_OK, 0) == 0;
+}
+
 // Why a search leaves out an entry that its mask asks for (info: the entry's lstat): a
 // LeftOut reason, or 0 when it lists the entry and this user may read it.
-int leftOutReason(bool fits, const std::string& hostPath, const struct stat& info) {
+int leftOutReason(bool fits, const Folder& folder, const std::string& name, const struct stat& info) {
     if (!fits) return LeftOutTooLong;
     if (S_ISLNK(info.st_mode)) return LeftOutLink;
     if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return LeftOutSpecial;
-    const int wanted = S_ISDIR(info.st_mode) ? R_OK | X_OK : R_OK;
-    return access(hostPath.c_str(), wanted) != 0 && errno != ENOENT ? LeftOutUnreadable : 0;
+    return readable(folder, name, info) || errno == ENOENT ? 0 : LeftOutUnreadable;
 }
 
 }  // namespace
@@ -271,14 +288,11 @@ const char* leftOutText(int reason) {
 int listLeftOut(const char* directory, uint8_t attributeMask, std::vector<LeftOutEntry>* out) {
     out->clear();
     Resolved where;
-    if (resolvePath(directory, false, &where) != 0) return -2;
-    if (!where.exists || !S_ISDIR(where.info.st_mode)) {
-        setLastError(ErrPathNotFound);
-        return -2;
-    }
+    if (resolveDirectory(directory, &where) != 0) return -2;
+    const Folder& folder = *where.folder;
     std::vector<FolderEntry> entries;
-    const char* folder = where.hostPath.c_str();
-    if (access(folder, R_OK | X_OK) != 0 || listFolder(where.hostPath, &entries) != 0) {
+    struct stat folderInfo;
+    if (listFolder(folder, &entries, &folderInfo) != 0 || !readable(folder, ".", folderInfo)) {
         setLastError(dosErrorOf(errno));
         return -2;
     }
@@ -286,15 +300,14 @@ int listLeftOut(const char* directory, uint8_t attributeMask, std::vector<LeftOu
     // A directory too deep for the pattern "\*.*" cannot be searched: all its entries are too long.
     const bool searchable = fitsMaxPath(prefix, "*.*");
     for (const FolderEntry& entry : entries) {
-        const std::string host = joinHost(where.hostPath, entry.host);
         struct stat info;
-        if (lstat(host.c_str(), &info) != 0) continue;  // gone meanwhile
-        uint8_t attributes = attributesOf(entry.host, host, info);
+        if (host::fstatat(folder.fd, entry.host.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+        uint8_t attributes = attributesOf(folder, entry.host, info);
         // A link's or a special entry's system bit is the platform's, not the user's choice.
         if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) attributes &= ~AttrSystem;
         if (!maskAsksFor(attributeMask, attributes)) continue;  // left out by the caller's choice
         const bool fits = searchable && fitsMaxPath(prefix, entry.dos);
-        const int reason = leftOutReason(fits, host, info);
+        const int reason = leftOutReason(fits, folder, entry.host, info);
         if (reason != 0) out->push_back({entry.host, entry.dos, reason});
     }
     setLastError(0);

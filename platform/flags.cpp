@@ -1,8 +1,9 @@
-// flags.cpp - the DOS verify and break-checking flags, the last DOS error code, and
-// whether standard output is a terminal.
+// flags.cpp - the DOS verify and break-checking flags, the last DOS error code, whether
+// standard output is a terminal, and the count of host calls.
 #include <unistd.h>
 
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/internal.h"
 
 namespace dos {
@@ -13,7 +14,8 @@ int lastErrorCode = 0;
 }  // namespace
 
 int lastError() { return lastErrorCode; }
-bool outputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
+HostCalls hostCalls() { return {host::calls, host::dataCalls}; }
+bool outputIsTerminal() { return host::isatty(STDOUT_FILENO) != 0; }
 void setLastError(int code) { lastErrorCode = code; }
 
 const char* errorText(int code) {

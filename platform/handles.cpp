@@ -4,7 +4,9 @@
 // its standard devices). Each open file remembers its drive, so that a write on a
 // virtual floppy is held to the room the disk has left and a device error goes to
 // the critical-error handler with the right drive, and whether it was written, so
-// that closing it flushes it to the medium while verify is on.
+// that closing it flushes it to the medium while verify is on. The file position is
+// the platform's own: reads and writes name their place (pread, pwrite), so moving the
+// position costs no host call, and only a move from the end asks the host for the size.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/shelf.h"
 
@@ -28,7 +31,10 @@ struct OpenFile {
     int drive = -1;
     bool canWrite = false;
     bool written = false;
-    std::string disk;  // virtual floppy: the host folder of the disk the file is on
+    bool fresh = false;     // made new by createHandle: no record to forget
+    int64_t position = 0;   // the DOS file position
+    int64_t size = 0;       // virtual floppy: the file's size, as the platform changed it
+    std::string disk;       // virtual floppy: the host folder of the disk the file is on
 };
 
 // Slots are never freed, only emptied, so a pointer to one stays valid while a
@@ -66,38 +72,34 @@ int succeed() {
     return 0;
 }
 
-// Marks the file written: its archive bit reads set from now on.
+// Marks the file written: its archive bit reads set from now on (a new file has no
+// record to forget).
 void markWritten(OpenFile* file) {
-    if (!file->written) forgetArchiveRecord(file->fd);
+    if (!file->written && !file->fresh) forgetArchiveRecord(file->fd);
     file->written = true;
 }
 
 // Before a change through an open file: on a virtual floppy drive, waits until the
 // disk the file is on is in the drive again and can be written. 0 or -1.
-int checkFileWritable(const OpenFile* file) { return checkDriveWritable(file->drive, file->disk); }
+int checkFileWritable(const OpenFile* file) { return checkDriveWritable(file->drive, file->disk, true); }
 
-// Opens a host file below a resolved path, through the critical-error handler.
+// Opens the entry a resolved path names in its kept folder, through the critical-error
+// handler: never through a link at its end, and a FIFO or device put in its place since
+// it was looked up does not hold the call up (O_NONBLOCK, which changes nothing for a
+// regular file). The descriptor, or -1 with errno set.
 int openHost(const Resolved& where, int flags, mode_t mode) {
     return retryCritical(where.dos.drive, [&] {
         int fd;
         do {
-            fd = open(where.hostPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+            fd = host::openat(where.folder->fd, where.hostName.c_str(),
+                              flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
         } while (fd < 0 && errno == EINTR);
         return fd;
     });
 }
 
-// Makes a freshly opened descriptor blocking again and checks it is a regular file.
-int settle(int fd) {
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        errno = EACCES;
-        return -1;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
+// Whether an existing entry may be written as a file: a regular file the owner may write.
+bool writableFile(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) != 0; }
 
 }  // namespace
 
@@ -106,15 +108,16 @@ int openHandle(const char* path, OpenMode mode, Handle* handle) {
     if (resolvePath(path, false, &where) != 0) return -1;
     if (!where.exists) return fail(ErrFileNotFound);
     bool write = mode == OpenWrite || mode == OpenReadWrite;
-    if (!S_ISREG(where.info.st_mode) || (write && (where.info.st_mode & S_IWUSR) == 0))
-        return fail(ErrAccessDenied);
+    // Looked up as a regular file just now: opened without asking again.
+    if (!S_ISREG(where.info.st_mode) || (write && !writableFile(where.info))) return fail(ErrAccessDenied);
     int flags = mode == OpenRead ? O_RDONLY : mode == OpenWrite ? O_WRONLY : O_RDWR;
     int fd = openHost(where, flags, 0);
-    if (fd < 0 || settle(fd) < 0) return fail(dosErrorOf(errno));
+    if (fd < 0) return fail(dosErrorOf(errno));
     OpenFile file;
     file.fd = fd;
     file.drive = where.dos.drive;
     file.canWrite = write;
+    file.size = where.info.st_size;
     if (isFloppyDrive(file.drive)) file.disk = where.root;
     *handle = addHandle(file);
     return succeed();
@@ -122,38 +125,51 @@ int openHandle(const char* path, OpenMode mode, Handle* handle) {
 
 int createHandle(const char* path, uint8_t attributes, Handle* handle) {
     Resolved where;
-    if (resolvePath(path, false, &where) != 0) return -1;
-    if (where.isRoot || (where.exists && (!S_ISREG(where.info.st_mode) ||
-                                          (where.info.st_mode & S_IWUSR) == 0)))
-        return fail(ErrAccessDenied);
-    int drive = where.dos.drive;
-    if (checkDriveWritable(drive, where.root) != 0) return -1;
-    if (!where.exists && isFloppyDrive(drive) &&
-        floppyRoomForEntry(drive, where.hostDir, false) != 0)
-        return fail(ErrAccessDenied);
-    mode_t mode = (attributes & AttrReadOnly) ? 0444 : 0666;
-    int flags = O_RDWR | O_CREAT | (where.exists ? O_TRUNC : O_EXCL);
-    int fd = openHost(where, flags, mode);
-    int err = errno;
+    if (resolveFolder(path, false, &where) != 0) return -1;
+    if (where.isRoot) return fail(ErrAccessDenied);
+    const int drive = where.dos.drive;
+    const bool floppy = isFloppyDrive(drive);
+    // A name that only its own host name can show is made at once on a drive that takes
+    // changes: an entry of that name is looked up only when the making finds it there.
+    bool looked = !shownOnlyByItself(where.hostName) || (floppy && floppyWritable(drive, where.root, false) != 0);
+    if (looked && lookupLast(&where) != 0) return -1;
+    const mode_t mode = (attributes & AttrReadOnly) ? 0444 : 0666;
+    int fd = -1;
+    for (;;) {
+        if (where.exists && !writableFile(where.info)) return fail(ErrAccessDenied);
+        if (checkDriveWritable(drive, where.root, false) != 0) return -1;
+        const bool room = where.exists || !floppy || floppyRoomForEntry(drive, where.hostDir, false) == 0;
+        if (!room && looked) return fail(ErrAccessDenied);
+        if (room) {
+            fd = openHost(where, O_RDWR | (where.exists ? O_TRUNC : O_CREAT | O_EXCL), mode);
+            if (fd >= 0 || looked || errno != EEXIST) break;
+        }
+        // Not looked up, and no room for it new or already there: looked up now, and again.
+        looked = true;
+        if (lookupLast(&where) != 0) return -1;
+    }
     if (fd < 0) {
+        const int err = errno;
         noteDriveChanged(drive);
-    } else if (isFloppyDrive(drive)) {
+        return fail(dosErrorOf(err));
+    }
+    if (floppy) {
         if (where.exists)
             floppyNoteResize(drive, where.root, static_cast<uint64_t>(where.info.st_size), 0);
         else
             floppyNoteEntry(drive, where.root, where.hostDir, true, 0);
     }
-    if (fd >= 0 && !where.exists) noteNewEntry(where.hostDir, where.hostName);
-    if (fd < 0 || settle(fd) < 0) return fail(dosErrorOf(fd < 0 ? err : errno));
+    if (!where.exists) noteNewEntry(*where.folder, where.hostName);
     if (where.exists && (attributes & AttrReadOnly)) {
         // Created over an existing file: it takes the attributes given, as on DOS.
-        fchmod(fd, where.info.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+        host::fchmod(fd, where.info.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
     }
     OpenFile file;
     file.fd = fd;
     file.drive = drive;
     file.canWrite = true;
-    if (isFloppyDrive(drive)) file.disk = where.root;
+    file.fresh = !where.exists;
+    if (floppy) file.disk = where.root;
     markWritten(&file);
     *handle = addHandle(file);
     return succeed();
@@ -166,11 +182,12 @@ int32_t readHandle(Handle handle, void* buffer, uint32_t count) {
     ssize_t got = retryCritical(file->drive, [&] {
         ssize_t n;
         do {
-            n = read(file->fd, buffer, count);
+            n = host::readData(file->fd, buffer, count, file->position);
         } while (n < 0 && errno == EINTR);
         return n;
     });
     if (got < 0) return fail(dosErrorOf(errno));
+    file->position += got;
     setLastError(0);
     return static_cast<int32_t>(got);
 }
@@ -183,21 +200,13 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
     if (count == 0) return succeed();
     if (checkFileWritable(file) != 0) return -1;
     uint64_t allowed = count;
-    int64_t floppySize = -1;  // a floppy file's size before the write
-    uint64_t floppyPosition = 0;
-    if (isFloppyDrive(file->drive)) {
+    const bool floppy = isFloppyDrive(file->drive);
+    const uint64_t pos = static_cast<uint64_t>(file->position);
+    const uint64_t size = static_cast<uint64_t>(file->size);
+    if (floppy && pos + count > size) {
         // A floppy takes only what its clusters have room for: a full disk writes short.
-        struct stat info;
-        off_t position = lseek(file->fd, 0, SEEK_CUR);
-        if (fstat(file->fd, &info) != 0 || position < 0) return fail(dosErrorOf(errno));
-        uint64_t size = static_cast<uint64_t>(info.st_size);
-        uint64_t pos = static_cast<uint64_t>(position);
-        floppySize = info.st_size;
-        floppyPosition = pos;
-        if (pos + count > size) {
-            uint64_t limit = size + floppyRoomToGrow(file->drive, size);
-            allowed = limit > pos ? std::min<uint64_t>(count, limit - pos) : 0;
-        }
+        uint64_t limit = size + floppyRoomToGrow(file->drive, size);
+        allowed = limit > pos ? std::min<uint64_t>(count, limit - pos) : 0;
     }
     const char* bytes = static_cast<const char*>(buffer);
     uint64_t done = 0;
@@ -205,7 +214,7 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
         ssize_t n = retryCritical(file->drive, [&] {
             ssize_t w;
             do {
-                w = write(file->fd, bytes + done, allowed - done);
+                w = host::writeData(file->fd, bytes + done, allowed - done, file->position);
             } while (w < 0 && errno == EINTR);
             return w;
         });
@@ -213,17 +222,20 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
             if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;  // a full disk
             if (done == 0) {
                 setLastError(dosErrorOf(errno));
-                if (isFloppyDrive(file->drive)) noteDriveChanged(file->drive);
+                if (floppy) noteDriveChanged(file->drive);
                 return -1;
             }
             break;
         }
         if (n == 0) break;
         done += static_cast<uint64_t>(n);
+        file->position += n;
     }
     if (done > 0) markWritten(file);
-    if (floppySize >= 0 && floppyPosition + done > static_cast<uint64_t>(floppySize))
-        floppyNoteResize(file->drive, file->disk, static_cast<uint64_t>(floppySize), floppyPosition + done);
+    if (floppy && pos + done > size) {
+        floppyNoteResize(file->drive, file->disk, size, pos + done);
+        file->size = static_cast<int64_t>(pos + done);
+    }
     setLastError(0);
     return static_cast<int32_t>(done);
 }
@@ -231,23 +243,24 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
 int32_t seekHandle(Handle handle, int32_t offset, SeekFrom from) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
-    int whence = from == SeekSet ? SEEK_SET : from == SeekCur ? SEEK_CUR : SEEK_END;
-    off_t before = lseek(file->fd, 0, SEEK_CUR);
-    off_t result = lseek(file->fd, offset, whence);
-    if (result < 0 || result > INT32_MAX) {
-        // A position DOS cannot name is refused: the file stays where it was.
-        if (result > INT32_MAX && before >= 0) lseek(file->fd, before, SEEK_SET);
-        return fail(ErrAccessDenied);
+    int64_t base = from == SeekSet ? 0 : file->position;
+    if (from == SeekEnd) {
+        base = host::lseek(file->fd, 0, SEEK_END);
+        if (base < 0) return fail(dosErrorOf(errno));
     }
+    // A position DOS cannot name is refused: the file stays where it was.
+    const int64_t target = base + offset;
+    if (target < 0 || target > INT32_MAX) return fail(ErrAccessDenied);
+    file->position = target;
     setLastError(0);
-    return static_cast<int32_t>(result);
+    return static_cast<int32_t>(target);
 }
 
 int32_t handleLength(Handle handle) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
     struct stat info;
-    if (fstat(file->fd, &info) != 0 || info.st_size > INT32_MAX) return fail(ErrAccessDenied);
+    if (host::fstat(file->fd, &info) != 0 || info.st_size > INT32_MAX) return fail(ErrAccessDenied);
     setLastError(0);
     return static_cast<int32_t>(info.st_size);
 }
@@ -257,26 +270,24 @@ int truncateHandle(Handle handle) {
     if (file == nullptr) return -1;
     if (!file->canWrite) return fail(ErrAccessDenied);
     if (checkFileWritable(file) != 0) return -1;
-    off_t position = lseek(file->fd, 0, SEEK_CUR);
-    struct stat info;
-    if (position < 0 || fstat(file->fd, &info) != 0) return fail(dosErrorOf(errno));
-    if (isFloppyDrive(file->drive) && position > info.st_size &&
-        static_cast<uint64_t>(position - info.st_size) >
-            floppyRoomToGrow(file->drive, static_cast<uint64_t>(info.st_size)))
+    const bool floppy = isFloppyDrive(file->drive);
+    const int64_t position = file->position;
+    if (floppy && position > file->size &&
+        static_cast<uint64_t>(position - file->size) > floppyRoomToGrow(file->drive, static_cast<uint64_t>(file->size)))
         return fail(ErrAccessDenied);
-    if (retryCritical(file->drive, [&] { return ftruncate(file->fd, position); }) != 0)
+    if (retryCritical(file->drive, [&] { return host::ftruncate(file->fd, position); }) != 0)
         return fail(dosErrorOf(errno));
     markWritten(file);
-    if (isFloppyDrive(file->drive))
-        floppyNoteResize(file->drive, file->disk, static_cast<uint64_t>(info.st_size),
-                         static_cast<uint64_t>(position));
+    if (floppy)
+        floppyNoteResize(file->drive, file->disk, static_cast<uint64_t>(file->size), static_cast<uint64_t>(position));
+    file->size = position;
     return succeed();
 }
 
 int commitHandle(Handle handle) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
-    if (retryCritical(file->drive, [&] { return fsync(file->fd); }) != 0)
+    if (retryCritical(file->drive, [&] { return host::fsync(file->fd); }) != 0)
         return fail(dosErrorOf(errno));
     return succeed();
 }
@@ -285,7 +296,7 @@ int getHandleStamp(Handle handle, DosStamp* stamp) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
     struct stat info;
-    if (fstat(file->fd, &info) != 0) return fail(dosErrorOf(errno));
+    if (host::fstat(file->fd, &info) != 0) return fail(dosErrorOf(errno));
     *stamp = stampFromHostTime(info.st_mtim.tv_sec);
     return succeed();
 }
@@ -299,7 +310,7 @@ int setHandleStamp(Handle handle, DosStamp stamp) {
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = static_cast<time_t>(hostTimeFromStamp(stamp));
     times[1].tv_nsec = 0;
-    if (retryCritical(file->drive, [&] { return futimens(file->fd, times); }) != 0)
+    if (retryCritical(file->drive, [&] { return host::futimens(file->fd, times); }) != 0)
         return fail(dosErrorOf(errno));
     return succeed();
 }
@@ -316,11 +327,11 @@ int closeHandle(Handle handle) {
     int result = 0;
     int err = 0;
     if (file->written && getVerify() &&
-        retryCritical(file->drive, [&] { return fsync(file->fd); }) != 0) {
+        retryCritical(file->drive, [&] { return host::fsync(file->fd); }) != 0) {
         result = -1;
         err = errno;
     }
-    if (close(file->fd) != 0 && result == 0 && errno != EINTR) {
+    if (host::close(file->fd) != 0 && result == 0 && errno != EINTR) {
         result = -1;
         err = errno;
     }

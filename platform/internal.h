@@ -3,10 +3,12 @@
 // Data model. The drive table (drives.cpp) maps letters to host folders and keeps the
 // current drive and, per drive, the current directory as a list of DOS names. A DOS
 // path is parsed into a drive and a normalised list of DOS names (paths.cpp) and then
-// resolved on the host by walking from the drive's root folder one listed entry at a
-// time, never through a symbolic link (so no resolved host path leaves the drive's
-// folder). Host names are shown as 8.3 DOS names by the folder listing of names.cpp.
-// Device problems go to the critical-error handler (critical.cpp).
+// resolved on the host to the folder that holds its last name, opened one listed entry
+// at a time from the drive's root folder, never through a symbolic link (so no resolved
+// host path leaves the drive's folder), and kept open, checked at every use (paths.cpp).
+// Host names are shown as 8.3 DOS names by the folder listing of names.cpp. Every host
+// call goes through host.h, which counts it. Device problems go to the critical-error
+// handler (critical.cpp).
 #pragma once
 
 #include <sys/stat.h>
@@ -52,9 +54,8 @@ const std::string& startHostDirectory();
 
 // The host folder of a drive's root, ready for use: asks the critical-error handler
 // with CritNotReady while the drive's folder is missing or no disk is in (an unmapped
-// drive is asked once). 0 and *root set (and *rootInfo, when given, to the root
-// folder's stat), or -1 with lastError ErrNotReady.
-int readyDriveRoot(int drive, std::string* root, struct stat* rootInfo = nullptr);
+// drive is asked once). 0 and *root set, or -1 with lastError ErrNotReady.
+int readyDriveRoot(int drive, std::string* root);
 
 // ---- Virtual floppy hooks (shelf.cpp) -----------------------------------------------
 
@@ -141,9 +142,11 @@ auto retryCritical(int drive, Call call) -> decltype(call()) {
 // diskRoot: for a virtual floppy, waits until that disk is in the drive (none or
 // another disk: CritNotReady) and can be written (CritWriteProtect), through the
 // handler, so that a change is never made on, or checked against, a disk that was
-// swapped meanwhile. 0, or -1 with lastError ErrNotReady / ErrWriteProtect. Fixed
-// drives: 0.
-int checkDriveWritable(int drive, const std::string& diskRoot);
+// swapped meanwhile. look: the shelf's record is looked at now (a change through an open
+// file); without, the record the path's resolution just looked at serves (again looked at
+// after the handler answered Retry). 0, or -1 with lastError ErrNotReady /
+// ErrWriteProtect. Fixed drives: 0.
+int checkDriveWritable(int drive, const std::string& diskRoot, bool look);
 
 // After a change on a drive: forgets cached figures of a virtual floppy drive (the
 // caller tells the name cache about changed folder entries itself).
@@ -158,6 +161,33 @@ Handle adoptHostFile(int fd);
 // Makes *stream a reading stream over an open handle, on the stream's own buffer.
 void streamOnHandle(Stream* stream, Handle handle);
 
+// ---- Kept folders (paths.cpp) -------------------------------------------------------
+
+// A host folder that a DOS path resolved to, kept open: the platform's host calls in it
+// go through this descriptor (openat, fstatat, unlinkat, ...) instead of walking its host
+// path again, so a link planted on the way later is never followed. Every use first
+// checks that the folder is still where it was resolved (folderInPlace).
+struct Folder {
+    std::string path;  // its host path when resolved: real folders all the way, in its drive
+    int fd = -1;       // an O_PATH | O_DIRECTORY descriptor of it, closed with the record
+    Folder(std::string hostPath, int descriptor) : path(std::move(hostPath)), fd(descriptor) {}
+    ~Folder();
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+};
+using FolderRef = std::shared_ptr<const Folder>;
+
+// Opens the host folder at a host path as a Folder (never through a link at its end),
+// for the few callers that hold a host path, not a DOS one; nullptr with errno set.
+FolderRef openHostFolder(const std::string& hostPath);
+
+// The path by which host calls reach the entry `name` of a folder through its descriptor
+// ("/proc/self/fd/N/NAME"), or by its host path where /proc is not mounted.
+std::string entryPath(const Folder& folder, const std::string& name);
+
+// Forgets every kept folder (after a new drive table).
+void forgetKeptFolders();
+
 // ---- Names (names.cpp) --------------------------------------------------------------
 
 // True for a valid DOS 8.3 name in any case: a stem of 1-8 and an optional extension
@@ -170,6 +200,10 @@ bool isDeviceName(const std::string& upperName);
 
 // The character is allowed in DOS names (letters in either case).
 bool validNameChar(unsigned char c);
+
+// True when no host name but the very same one can show this upper-case DOS name: it
+// has no letter (so no case of it) and no '~' (so no mangled or numbered form is it).
+bool shownOnlyByItself(const std::string& dosName);
 
 // The mangled 8.3 name of a host name (salt 0 the first choice, 1, 2, ... the
 // re-hashes on a collision): up to 4 stem characters, '~', 3 hash characters, and
@@ -186,30 +220,36 @@ struct FolderEntry {
     std::string dos;
 };
 
-// Every entry of a host folder ("." and ".." left out) with its DOS name, sorted by
-// host name bytes. 0, or -1 with errno set.
-int listFolder(const std::string& hostDir, std::vector<FolderEntry>* entries);
+// The names in the host folder at path (relative to the folder open as dir, or
+// AT_FDCWD), "." and ".." left out, sorted bytewise. 0, or -1 with errno set.
+int readFolderNames(int dir, const char* path, std::vector<std::string>* names);
 
-// The host name in a host folder that shows the given upper-case DOS name: 0 found,
-// -1 none does, -2 the folder cannot be read (errno set). folderInfo, when given, is
-// the folder's stat (spares asking again); entryInfo, when given, receives the found
-// entry's lstat.
-int lookupName(const std::string& hostDir, const std::string& dosName, std::string* hostName,
-               const struct stat* folderInfo = nullptr, struct stat* entryInfo = nullptr);
+// Every entry of a folder ("." and ".." left out) with its DOS name, sorted by host name
+// bytes, from its kept listing while the folder's fstat (*folderInfo, when given) says it
+// is current. 0, or -1 with errno set.
+int listFolder(const Folder& folder, std::vector<FolderEntry>* entries, struct stat* folderInfo = nullptr);
 
-// The DOS name the entry of that host name in a host folder shows (bytes compared): 0
-// found, -1 no such entry, -2 the folder cannot be read (errno set).
-int shownName(const std::string& hostDir, const std::string& hostName, std::string* dosName);
+// The host name in a folder that shows the given upper-case DOS name, and its lstat: 0
+// found, -1 none does, -2 the folder cannot be read (errno set). A name that is its own
+// host name is found by that one fstatat; the folder's listing is asked (and checked by
+// one fstat of the folder) only when the kept listing knows another host name for it, or
+// knows none while other host names could show it.
+int lookupName(const Folder& folder, const std::string& dosName, std::string* hostName,
+               struct stat* entryInfo);
 
-// Whether renaming the entry `from` of a host folder to `to` would show `to` under the
-// very DOS name `from` shows now and leave every other entry's DOS name as it is, just
-// as the folder would then be listed afresh, collisions included: 0 yes; -1 no, or `from`
-// is missing or an entry `to` is there; -2 the folder cannot be read (errno set).
-int renameKeepsNames(const std::string& hostDir, const std::string& from, const std::string& to);
+// The DOS name the entry of that host name in a folder shows (bytes compared): 0 found,
+// -1 no such entry, -2 the folder cannot be read (errno set).
+int shownName(const Folder& folder, const std::string& hostName, std::string* dosName);
 
-// Records that the platform renamed the entry `from` of a host folder to `to`, a rename
+// Whether renaming the entry `from` of a folder to `to` would show `to` under the very DOS
+// name `from` shows now and leave every other entry's DOS name as it is, just as the
+// folder would then be listed afresh, collisions included: 0 yes; -1 no, or `from` is
+// missing or an entry `to` is there; -2 the folder cannot be read (errno set).
+int renameKeepsNames(const Folder& folder, const std::string& from, const std::string& to);
+
+// Records that the platform renamed the entry `from` of a folder to `to`, a rename
 // renameKeepsNames allowed (so every DOS name stays).
-void noteRenamedEntry(const std::string& hostDir, const std::string& from, const std::string& to);
+void noteRenamedEntry(const Folder& folder, const std::string& from, const std::string& to);
 
 // Forgets every kept folder listing, or the one of a host folder (after the platform
 // removed or renamed an entry in it: two changes may fall within the folder's time
@@ -217,9 +257,12 @@ void noteRenamedEntry(const std::string& hostDir, const std::string& from, const
 void forgetFolderCache();
 void forgetFolderCache(const std::string& hostDir);
 
-// Records an entry the platform just made in a host folder under its own DOS name, a
-// name that no entry of the folder showed (so no other entry's DOS name changes).
-void noteNewEntry(const std::string& hostDir, const std::string& name);
+// Forgets the kept listings of a host folder and of every folder below it.
+void forgetFolderCachesBelow(const std::string& hostDir);
+
+// Records an entry the platform just made in a folder under its own DOS name, a name that
+// no entry of the folder showed (so no other entry's DOS name changes).
+void noteNewEntry(const Folder& folder, const std::string& name);
 
 // ---- Paths (paths.cpp) --------------------------------------------------------------
 
@@ -241,7 +284,8 @@ std::string dosPathText(const DosPath& path);
 struct Resolved {
     DosPath dos;
     std::string root;        // host folder of the drive's root
-    std::string hostDir;     // host folder that holds the last name (root for the root)
+    FolderRef folder;        // the kept folder that holds the last name (the root for the root)
+    std::string hostDir;     // its host path
     std::string hostName;    // host name of the last name (the DOS name when it is new)
     std::string hostPath;    // hostDir + "/" + hostName, or root for the root
     bool isRoot = false;
@@ -249,21 +293,40 @@ struct Resolved {
     struct stat info = {};   // its lstat when it exists
 };
 
-// Parses and resolves a DOS path: every directory on the way must exist as a real
-// directory (a symbolic link fails as a missing path); the last name may be missing.
-// With wildLast the last name is a pattern and is not looked up. 0, or -1 with
-// lastError set (critical errors already put to the handler).
+// Parses and resolves a DOS path down to the kept folder that holds its last name, every
+// directory on the way a real directory (a symbolic link fails as a missing path), the
+// folder checked in place: the last name is not looked up (hostName is the DOS name,
+// exists false). With wildLast the last name is a pattern. 0, or -1 with lastError set
+// (critical errors already put to the handler).
+int resolveFolder(const char* path, bool wildLast, Resolved* out);
+
+// Looks up the last name of a path resolveFolder resolved, in its folder: hostName,
+// hostPath, exists and info (the root: its folder's fstat). 0, or -1 with lastError set
+// (the folder cannot be read).
+int lookupLast(Resolved* where);
+
+// resolveFolder, then lookupLast unless the last name is a pattern.
 int resolvePath(const char* path, bool wildLast, Resolved* out);
+
+// Parses and resolves a DOS path that names a directory to that directory's own kept
+// folder (out->folder, checked in place; out->hostPath its host path; exists true, info
+// not taken). 0, or -1 with lastError set (ErrPathNotFound when it is missing or no real
+// directory).
+int resolveDirectory(const char* path, Resolved* out);
 
 // Joins a host folder and a name.
 std::string joinHost(const std::string& dir, const std::string& name);
 
 // ---- Attributes (attributes.cpp) ----------------------------------------------------
 
-// The DOS attribute byte of a host entry given its name and lstat (and host path for
-// the archive record).
+// The DOS attribute byte of a host entry given its name and lstat (and the path its
+// records are read by, when they are not kept).
 uint8_t attributesOf(const std::string& hostName, const std::string& hostPath,
                      const struct stat& info);
+
+// The DOS attribute byte of the entry hostName of a folder given its lstat (its records
+// read through the folder, when they are not kept).
+uint8_t attributesOf(const Folder& folder, const std::string& hostName, const struct stat& info);
 
 // Forgets the archive record of an open file (it was written). Quietly.
 void forgetArchiveRecord(int fd);

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/shelf.h"
 
@@ -43,38 +44,39 @@ int openLockFile(const Resolved& where) {
     if (where.isRoot || (where.exists && (!S_ISREG(where.info.st_mode) || readOnly)))
         return fail(ErrAccessDenied);
     const int drive = where.dos.drive;
-    if (checkDriveWritable(drive, where.root) != 0) return -1;
+    if (checkDriveWritable(drive, where.root, false) != 0) return -1;
     if (!where.exists && isFloppyDrive(drive) &&
         floppyRoomForEntry(drive, where.hostDir, false) != 0)
         return fail(ErrAccessDenied);
     // O_NONBLOCK: never waits on a device put in the file's place meanwhile.
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    const int fd = retryCritical(drive, [&] { return open(where.hostPath.c_str(), flags, 0666); });
+    const int fd =
+        retryCritical(drive, [&] { return host::openat(where.folder->fd, where.hostName.c_str(), flags, 0666); });
     const int err = errno;
     if (fd < 0) {
         noteDriveChanged(drive);
         return fail(dosErrorOf(err));
     }
     if (!where.exists) {
-        noteNewEntry(where.hostDir, where.hostName);
+        noteNewEntry(*where.folder, where.hostName);
         if (isFloppyDrive(drive)) floppyNoteEntry(drive, where.root, where.hostDir, true, 0);
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
+    if (host::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        host::close(fd);
         return fail(ErrAccessDenied);
     }
     // Hidden and system for DOS: no listing shows it, so a backup of the folder the
     // catalog lives in never takes the lock file for a file to add. (Where the file
     // system keeps no record of it, the file shows as a normal one.)
-    setHostAttributes(where.hostPath, info, AttrHidden | AttrSystem, AttrHidden | AttrSystem);
+    setHostAttributes(entryPath(*where.folder, where.hostName), info, AttrHidden | AttrSystem, AttrHidden | AttrSystem);
     return fd;
 }
 
 // What the holder of a locked file wrote, trimmed; "another program" when nothing.
 std::string heldText(int fd) {
     char text[HeldTextMax];
-    const ssize_t got = pread(fd, text, sizeof text, 0);
+    const ssize_t got = host::pread(fd, text, sizeof text, 0);
     const std::string line(text, got > 0 ? static_cast<size_t>(got) : 0);
     const char* blanks = " \t\r\n";
     const size_t begin = line.find_first_not_of(blanks);
@@ -84,8 +86,8 @@ std::string heldText(int fd) {
 
 // Replaces the file's text by the line. 0, or -1 with errno set (ENOSPC for a short write).
 int writeHolder(int fd, const std::string& line) {
-    if (ftruncate(fd, 0) != 0) return -1;
-    const ssize_t written = pwrite(fd, line.data(), line.size(), 0);
+    if (host::ftruncate(fd, 0) != 0) return -1;
+    const ssize_t written = host::pwrite(fd, line.data(), line.size(), 0);
     if (written == static_cast<ssize_t>(line.size())) return 0;
     if (written >= 0) errno = ENOSPC;
     return -1;
@@ -99,10 +101,10 @@ int takeRunLock(const char* path, const std::string& holder, RunLock* lock, std:
     if (resolvePath(path, false, &where) != 0) return -1;
     const int fd = openLockFile(where);
     if (fd < 0) return -1;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (host::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         if (err == EWOULDBLOCK && heldBy != nullptr) *heldBy = heldText(fd);
-        close(fd);
+        host::close(fd);
         return err == EWOULDBLOCK ? fail(ErrAccessDenied, -2) : fail(dosErrorOf(err));
     }
     const std::string line = holder + "\n";
@@ -110,7 +112,7 @@ int takeRunLock(const char* path, const std::string& holder, RunLock* lock, std:
     const int err = errno;
     noteDriveChanged(where.dos.drive);  // a floppy's free space is measured afresh
     if (written != 0) {
-        close(fd);  // the only descriptor of this open: the lock goes with it
+        host::close(fd);  // the only descriptor of this open: the lock goes with it
         return fail(dosErrorOf(err));
     }
     lock->fd = fd;
@@ -121,8 +123,8 @@ int takeRunLock(const char* path, const std::string& holder, RunLock* lock, std:
 void releaseRunLock(RunLock* lock) {
     if (lock->fd < 0) return;
     // Unlocked before it is closed: a child forked since shares the open, not the lock's end.
-    flock(lock->fd, LOCK_UN);
-    close(lock->fd);
+    host::flock(lock->fd, LOCK_UN);
+    host::close(lock->fd);
     lock->fd = -1;
 }
 
@@ -131,7 +133,7 @@ std::string runLockHolderText(const char* program) {
     char since[24];
     std::snprintf(since, sizeof since, "%04d-%02d-%02d %02d:%02d", 1980 + (now.date >> 9),
                   (now.date >> 5) & 15, now.date & 31, now.time >> 11, (now.time >> 5) & 63);
-    return std::string(program) + ", process " + std::to_string(getpid()) + ", since " + since;
+    return std::string(program) + ", process " + std::to_string(host::getpid()) + ", since " + since;
 }
 
 }  // namespace dos

@@ -10,13 +10,13 @@
 // salt (1, 2, ...), and after 64 tries the name takes the next free numbered name: its
 // first character, '~' and six base-36 digits ("Q~00002A.XLS"). Since upper-case
 // letters sort before lower-case ones, a host name that is exactly the upper-case DOS
-// name always keeps it, which is the fast path of lookupName. The last few folders listed are kept (a backup goes
-// back and forth between a source folder and a disk's folders), each checked against
-// the folder's inode and modification time on every use. A rename that must keep every
+// name always keeps it, which is the fast path of lookupName: one fstatat, no listing.
+// The last 1024 folders listed are kept (a backup goes back and forth between source
+// folders and a disk's folders, a logging pass walks them all), each checked against the
+// folder's inode and modification time (one fstat of its kept descriptor) whenever it is
+// used. A rename that must keep every
 // DOS name of its folder is judged from the kept listing: where the new name's turn
 // brings it, and whether a name that found that DOS name taken comes before it.
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +25,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 
 namespace dos {
@@ -50,16 +51,27 @@ struct FolderCache {
 constexpr unsigned HashedTries = 64;
 constexpr uint32_t NumberedNames = 36u * 36u * 36u * 36u * 36u * 36u;
 
-// The listings kept; the least recently used one makes room for a new folder.
-constexpr size_t CachedFolders = 16;
-std::vector<FolderCache> caches(CachedFolders);
+// The listings kept, by host folder; the least recently used one makes room for a new one.
+constexpr size_t CachedFolders = 1024;
+std::unordered_map<std::string, FolderCache> caches;
 uint64_t useClock = 0;
 
-// The kept listing of the folder, valid or not; nullptr when there is none.
+// The kept listing of the folder, nullptr when there is none (it may not be current).
 FolderCache* keptListing(const std::string& hostDir) {
-    for (FolderCache& cache : caches)
-        if (cache.valid && cache.dir == hostDir) return &cache;
-    return nullptr;
+    auto found = caches.find(hostDir);
+    return found != caches.end() && found->second.valid ? &found->second : nullptr;
+}
+
+// The place of a folder's listing: its own, or a new one.
+FolderCache& placeFor(const std::string& hostDir) {
+    if (auto found = caches.find(hostDir); found != caches.end()) return found->second;
+    if (caches.size() >= CachedFolders) {
+        auto oldest = caches.begin();
+        for (auto it = caches.begin(); it != caches.end(); ++it)
+            if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+        caches.erase(oldest);
+    }
+    return caches[hostDir];
 }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -113,25 +125,12 @@ Mapping mapNames(const std::vector<std::string>& names) {
     return mapping;
 }
 
-// Lists the folder into the cache (which it replaces). 0, or -1 with errno set.
-int scanFolder(FolderCache& cache, const std::string& hostDir, const struct stat& folderInfo) {
+// Lists the folder into the cache (which it replaces); folderInfo is its fstat. 0, or
+// -1 with errno set.
+int scanFolder(FolderCache& cache, const Folder& folder, const struct stat& folderInfo) {
     cache.valid = false;
-    DIR* dir = opendir(hostDir.c_str());
-    if (dir == nullptr) return -1;
     std::vector<std::string> names;
-    errno = 0;
-    while (struct dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        names.emplace_back(entry->d_name);
-    }
-    int readErrno = errno;
-    closedir(dir);
-    if (readErrno != 0) {
-        errno = readErrno;
-        return -1;
-    }
-    std::sort(names.begin(), names.end());
+    if (readFolderNames(folder.fd, ".", &names) != 0) return -1;
     Mapping mapping = mapNames(names);
 
     cache.entries.clear();
@@ -145,7 +144,7 @@ int scanFolder(FolderCache& cache, const std::string& hostDir, const struct stat
         cache.byDos.emplace(dos, names[i]);
         cache.entries.push_back({std::move(names[i]), std::move(dos)});
     }
-    cache.dir = hostDir;
+    cache.dir = folder.path;
     cache.device = folderInfo.st_dev;
     cache.inode = folderInfo.st_ino;
     cache.modified = folderInfo.st_mtim;
@@ -160,29 +159,16 @@ bool current(const FolderCache& cache, const std::string& hostDir, const struct 
            cache.modified.tv_nsec == info.st_mtim.tv_nsec;
 }
 
-// The folder's current listing, from the kept ones or listed afresh into the least
-// recently used place; known is the folder's stat when the caller has it. The
-// listing, or nullptr with errno set.
-const FolderCache* cacheFolder(const std::string& hostDir, const struct stat* known = nullptr) {
-    struct stat info;
-    if (known != nullptr) {
-        info = *known;
-    } else if (stat(hostDir.c_str(), &info) != 0) {
-        return nullptr;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        errno = ENOTDIR;
-        return nullptr;
-    }
-    FolderCache* cache = keptListing(hostDir);
-    if (cache == nullptr) {
-        cache = &*std::min_element(caches.begin(), caches.end(), [](const FolderCache& a, const FolderCache& b) {
-            return a.valid != b.valid ? !a.valid : a.lastUse < b.lastUse;
-        });
-    }
-    cache->lastUse = ++useClock;
-    if (current(*cache, hostDir, info)) return cache;
-    return scanFolder(*cache, hostDir, info) == 0 ? cache : nullptr;
+// The folder's current listing: the kept one while the folder's fstat (*folderInfo, when
+// given) says it is current, else listed afresh. The listing, or nullptr with errno set.
+const FolderCache* cacheFolder(const Folder& folder, struct stat* folderInfo = nullptr) {
+    struct stat scratch;
+    struct stat& info = folderInfo != nullptr ? *folderInfo : scratch;
+    if (host::fstat(folder.fd, &info) != 0) return nullptr;
+    FolderCache& cache = placeFor(folder.path);
+    cache.lastUse = ++useClock;
+    if (current(cache, folder.path, info)) return &cache;
+    return scanFolder(cache, folder, info) == 0 ? &cache : nullptr;
 }
 
 // Where the entry of that host name is, or would be, in a listing sorted by host name.
@@ -360,45 +346,81 @@ std::string numberedName(const std::string& hostName, uint32_t number) {
     return shortNameWith(hostName, 1, base36(number, 6));
 }
 
-int listFolder(const std::string& hostDir, std::vector<FolderEntry>* entries) {
-    const FolderCache* cache = cacheFolder(hostDir);
+int readFolderNames(int dir, const char* path, std::vector<std::string>* names) {
+    names->clear();
+    const int fd = host::openat(dir, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    alignas(struct dirent64) char buffer[32768];
+    ssize_t got;
+    while ((got = host::getdents64(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names->emplace_back(entry->d_name);
+        }
+    }
+    const int readErrno = errno;
+    host::close(fd);
+    if (got < 0) {
+        errno = readErrno;
+        return -1;
+    }
+    std::sort(names->begin(), names->end());
+    return 0;
+}
+
+bool shownOnlyByItself(const std::string& dosName) {
+    for (char c : dosName)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '~') return false;
+    return true;
+}
+
+int listFolder(const Folder& folder, std::vector<FolderEntry>* entries, struct stat* folderInfo) {
+    const FolderCache* cache = cacheFolder(folder, folderInfo);
     if (cache == nullptr) return -1;
     *entries = cache->entries;
     return 0;
 }
 
-int lookupName(const std::string& hostDir, const std::string& dosName, std::string* hostName,
-               const struct stat* folderInfo, struct stat* entryInfo) {
-    struct stat scratch;
-    struct stat* info = entryInfo != nullptr ? entryInfo : &scratch;
-    // A kept listing known to be current answers without asking the host.
-    const FolderCache* kept = keptListing(hostDir);
-    if (folderInfo == nullptr || kept == nullptr || !current(*kept, hostDir, *folderInfo)) {
-        kept = nullptr;
-        if (validShortName(dosName) && lstat(joinHost(hostDir, dosName).c_str(), info) == 0) {
+int lookupName(const Folder& folder, const std::string& dosName, std::string* hostName, struct stat* entryInfo) {
+    // The kept listing, before it is checked, tells which way is likely the short one: a
+    // name it gives another host name, or none while others could show it, is asked of
+    // the listing (checked by one fstat); any other first by its own name (one fstatat).
+    const FolderCache* kept = keptListing(folder.path);
+    const auto known = kept != nullptr ? kept->byDos.find(dosName) : decltype(kept->byDos.end())();
+    const bool other = kept != nullptr && known != kept->byDos.end() && known->second != dosName;
+    const bool none = kept != nullptr && known == kept->byDos.end() && !shownOnlyByItself(dosName);
+    if (!other && !none && validShortName(dosName)) {
+        if (host::fstatat(folder.fd, dosName.c_str(), entryInfo, AT_SYMLINK_NOFOLLOW) == 0) {
             *hostName = dosName;
             return 0;
         }
-        kept = cacheFolder(hostDir, folderInfo);
-        if (kept == nullptr) return -2;
+        if (errno == ENOENT && shownOnlyByItself(dosName)) return -1;
     }
-    auto found = kept->byDos.find(dosName);
-    if (found == kept->byDos.end()) return -1;
+    const FolderCache* cache = cacheFolder(folder);
+    if (cache == nullptr) return -2;
+    auto found = cache->byDos.find(dosName);
+    if (found == cache->byDos.end()) return -1;
     *hostName = found->second;
-    if (entryInfo != nullptr && lstat(joinHost(hostDir, *hostName).c_str(), entryInfo) != 0) return -1;
-    return 0;
+    return host::fstatat(folder.fd, hostName->c_str(), entryInfo, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -1;
 }
 
-void forgetFolderCache() {
-    for (FolderCache& cache : caches) cache.valid = false;
+void forgetFolderCache() { caches.clear(); }
+
+void forgetFolderCachesBelow(const std::string& hostDir) {
+    std::erase_if(caches, [&](const auto& item) {
+        const std::string& dir = item.first;
+        return dir.compare(0, hostDir.size(), hostDir) == 0 && (dir.size() == hostDir.size() || dir[hostDir.size()] == '/');
+    });
 }
 
 void forgetFolderCache(const std::string& hostDir) {
     if (FolderCache* cache = keptListing(hostDir)) cache->valid = false;
 }
 
-int shownName(const std::string& hostDir, const std::string& hostName, std::string* dosName) {
-    const FolderCache* cache = cacheFolder(hostDir);
+int shownName(const Folder& folder, const std::string& hostName, std::string* dosName) {
+    const FolderCache* cache = cacheFolder(folder);
     if (cache == nullptr) return -2;
     auto at = placeOf(cache->entries, hostName);
     if (!holds(cache->entries, at, hostName)) return -1;
@@ -406,8 +428,8 @@ int shownName(const std::string& hostDir, const std::string& hostName, std::stri
     return 0;
 }
 
-int renameKeepsNames(const std::string& hostDir, const std::string& from, const std::string& to) {
-    const FolderCache* cache = cacheFolder(hostDir);
+int renameKeepsNames(const Folder& folder, const std::string& from, const std::string& to) {
+    const FolderCache* cache = cacheFolder(folder);
     if (cache == nullptr) return -2;
     auto old = placeOf(cache->entries, from);
     if (!holds(cache->entries, old, from) || holds(cache->entries, placeOf(cache->entries, to), to)) return -1;
@@ -426,15 +448,15 @@ int renameKeepsNames(const std::string& hostDir, const std::string& from, const 
     return 0;
 }
 
-void noteRenamedEntry(const std::string& hostDir, const std::string& from, const std::string& to) {
-    FolderCache* cache = keptListing(hostDir);
+void noteRenamedEntry(const Folder& folder, const std::string& from, const std::string& to) {
+    FolderCache* cache = keptListing(folder.path);
     if (cache == nullptr) return;
     struct stat info;
     auto old = placeOf(cache->entries, from);
     const std::vector<std::string> tried =
         holds(cache->entries, old, from) ? triedBefore(to, old->dos) : std::vector<std::string>();
     // A name that tried every hashed form (a numbered one) is left to a fresh listing.
-    if (stat(hostDir.c_str(), &info) != 0 || !holds(cache->entries, old, from) || tried.size() >= HashedTries) {
+    if (host::fstat(folder.fd, &info) != 0 || !holds(cache->entries, old, from) || tried.size() >= HashedTries) {
         cache->valid = false;
         return;
     }
@@ -450,12 +472,19 @@ void noteRenamedEntry(const std::string& hostDir, const std::string& from, const
     cache->modified = info.st_mtim;
 }
 
-void noteNewEntry(const std::string& hostDir, const std::string& name) {
-    FolderCache* cache = keptListing(hostDir);
+void noteNewEntry(const Folder& folder, const std::string& name) {
+    FolderCache* cache = keptListing(folder.path);
     if (cache == nullptr) return;
+    // A name only itself shows is found again without the listing, which is left to be
+    // listed afresh should a search want it (a disk's block folders are never searched
+    // while they are being written).
+    if (shownOnlyByItself(name)) {
+        cache->valid = false;
+        return;
+    }
     // A name that no entry showed takes nothing from anyone: the rest stays as it is.
     struct stat info;
-    if (stat(hostDir.c_str(), &info) != 0 || cache->byDos.count(name) != 0) {
+    if (host::fstat(folder.fd, &info) != 0 || cache->byDos.count(name) != 0) {
         cache->valid = false;
         return;
     }

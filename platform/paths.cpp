@@ -3,17 +3,38 @@
 // A DOS path is parsed into a drive and DOS names from the drive's root: the current
 // drive and directory apply, "." is dropped, ".." drops the name before it and never
 // climbs above the root, names are upper-cased and a stem longer than 8 or an
-// extension longer than 3 characters is cut, as DOS does. Resolving then walks the
-// host folders from the drive's root, looking each name up in its folder's listing
-// and refusing symbolic links, so a resolved host path never leaves the drive.
+// extension longer than 3 characters is cut, as DOS does.
+//
+// Resolving it on the host finds the folder that holds its last name. Each folder a
+// path resolved to is kept open (an O_PATH descriptor, the last 256 folders used; a
+// virtual floppy's go when another disk is in the drive), keyed by its drive's root
+// folder and its DOS names; the host calls in it go through the
+// descriptor (openat, fstatat, ...), so work in one folder does not walk from the root
+// again and a link planted on the way later is never followed. A folder not kept is
+// opened from its parent's descriptor, one name at a time, each looked up in its
+// folder's listing (names.cpp) and opened with O_DIRECTORY | O_NOFOLLOW, so a symbolic
+// link is never walked through and, since every host name used comes from a listing
+// (never "." or ".."), a resolved folder never lies outside the drive's folder.
+//
+// How a stale kept folder is seen: at every use, one readlink of /proc/self/fd/N gives
+// the kernel's own path of the descriptor's folder now, which must be the host path it
+// was resolved at. A folder renamed or moved (or any folder above it), removed ("...
+// (deleted)"), or replaced (the kept descriptor is the old folder, now elsewhere) no
+// longer matches, whatever its depth, and is resolved afresh from its parent: it is never
+// written into, nor read, under its old place. The check costs one host call, where
+// walking from the root cost one lstat per folder on the way. Without /proc (the link
+// cannot be read) every use walks from the root as before.
+#include <limits.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/internal.h"
-
 namespace dos {
 namespace {
 
@@ -130,51 +151,215 @@ std::string dosPathText(const DosPath& path) {
     return text;
 }
 
-int resolvePath(const char* path, bool wildLast, Resolved* out) {
+Folder::~Folder() {
+    if (fd >= 0) host::close(fd);
+}
+
+namespace {
+
+// The folders kept, and when each was last used (the least recently used one goes).
+struct Kept {
+    FolderRef folder;
+    uint64_t lastUse = 0;
+};
+constexpr size_t KeptFolders = 256;
+std::unordered_map<std::string, Kept> kept;
+uint64_t keptClock = 0;
+
+// The disk each floppy drive's kept folders are on.
+std::array<std::string, 26> keptDisk;
+
+// This process's folder of descriptors (/proc/self/fd), opened once: -2 not yet, -1
+// not there (no /proc).
+int descriptorFolder = -2;
+
+// This process's folder of descriptors, opened the first time it is asked for: its
+// descriptor, or -1 when there is none.
+int descriptors() {
+    if (descriptorFolder == -2) descriptorFolder = host::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return descriptorFolder;
+}
+
+// The key of the folder of a drive's root folder and its first `count` DOS names (NUL
+// cannot be in a host path, '\\' not in a DOS name: no two folders share a key).
+std::string keyOf(const std::string& root, const std::vector<std::string>& names, size_t count) {
+    std::string key = root;
+    key += '\0';
+    for (size_t i = 0; i < count; ++i) (key += '\\') += names[i];
+    return key;
+}
+
+// Whether the kept folder is still at the host path it was resolved at: the kernel's
+// path of its descriptor now (one readlinkat in /proc/self/fd) is that path.
+bool folderInPlace(const Folder& folder) {
+    if (descriptors() < 0) return false;
+    char link[PATH_MAX + 16];
+    const ssize_t length =
+        host::readlinkat(descriptorFolder, std::to_string(folder.fd).c_str(), link, sizeof link);
+    return length >= 0 && static_cast<size_t>(length) == folder.path.size() &&
+           std::memcmp(link, folder.path.data(), folder.path.size()) == 0;
+}
+
+// Keeps a folder under its key, making room by dropping the least recently used one.
+FolderRef keep(const std::string& key, FolderRef folder) {
+    if (kept.size() >= KeptFolders && kept.count(key) == 0) {
+        auto oldest = kept.begin();
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+        kept.erase(oldest);
+    }
+    kept[key] = Kept{folder, ++keptClock};
+    return folder;
+}
+
+// The kept folder of a key when it is still in place, else nullptr.
+FolderRef keptInPlace(const std::string& key) {
+    auto found = kept.find(key);
+    if (found == kept.end() || !folderInPlace(*found->second.folder)) return nullptr;
+    found->second.lastUse = ++keptClock;
+    return found->second.folder;
+}
+
+constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Opens the sub-folder that shows a DOS name in a folder: the host entry of exactly that
+// name when there is one (it shows that name), else the one its listing gives. Its
+// descriptor, or -1 when there is none or it is no real folder (a link, a file).
+int openChild(const Folder& parent, const std::string& dosName, std::string* hostName) {
+    int fd = host::openat(parent.fd, dosName.c_str(), FolderFlags);
+    if (fd >= 0) {
+        *hostName = dosName;
+        return fd;
+    }
+    if (errno != ENOENT || shownOnlyByItself(dosName)) return -1;
+    struct stat info;
+    if (lookupName(parent, dosName, hostName, &info) != 0 || !S_ISDIR(info.st_mode)) return -1;
+    return host::openat(parent.fd, hostName->c_str(), FolderFlags);
+}
+
+// What folderAt found.
+constexpr int NotReady = -2;      // the drive's root folder is not there
+constexpr int NoSuchFolder = -1;  // a name on the way is missing or no real folder
+
+// The folder of a drive's root folder and its first `count` DOS names: the kept one while
+// it is in place, else opened from its parent (found the same way) and kept. 0 and
+// *folder set, NoSuchFolder, or NotReady.
+int folderAt(const std::string& root, const std::vector<std::string>& names, size_t count, FolderRef* folder) {
+    const std::string key = keyOf(root, names, count);
+    if ((*folder = keptInPlace(key))) return 0;
+    if (count == 0) {
+        // A fixed drive's root was canonical when the table was read, a disk's is a folder
+        // of the shelf: it must be a real folder, not a link put in its place.
+        const int fd = host::open(root.c_str(), FolderFlags);
+        if (fd < 0) return NotReady;
+        *folder = keep(key, std::make_shared<const Folder>(root, fd));
+        return 0;
+    }
+    FolderRef parent;
+    const int found = folderAt(root, names, count - 1, &parent);
+    if (found != 0) return found;
+    std::string hostName;
+    const int fd = openChild(*parent, names[count - 1], &hostName);
+    if (fd < 0) return NoSuchFolder;
+    *folder = keep(key, std::make_shared<const Folder>(joinHost(parent->path, hostName), fd));
+    return 0;
+}
+
+// Notes the disk in a floppy drive: the folders kept (and listings) of the disk before it
+// go, since they serve again only when that disk is back.
+void noteDisk(int drive, const std::string& root) {
+    std::string& before = keptDisk[static_cast<size_t>(drive)];
+    if (before == root) return;
+    if (!before.empty()) {
+        std::erase_if(kept, [&](const auto& item) { return item.first.compare(0, before.size() + 1, before + '\0') == 0; });
+        forgetFolderCachesBelow(before);
+    }
+    before = root;
+}
+
+// Parses a path and resolves the folder of all its names but the last (whole: of all of
+// them, the path naming a folder), asking the critical-error handler while the drive's
+// root folder is not there. 0, or -1 with lastError set.
+int resolveNames(const char* path, bool wildLast, bool whole, Resolved* out) {
     Resolved result;
-    int parsed = parseDosPath(path, wildLast, &result.dos);
+    const int parsed = parseDosPath(path, wildLast, &result.dos);
     if (parsed == -2) {
         std::string ignored;
         int drive = path[1] == ':' ? (path[0] & ~0x20) - 'A' : currentDrive();
         return readyDriveRoot(drive, &ignored);  // asks the handler, then fails
     }
     if (parsed != 0) return -1;
-    // The stat of the folder `here`, passed to each step's lookup.
-    struct stat hereInfo;
-    if (readyDriveRoot(result.dos.drive, &result.root, &hereInfo) != 0) return -1;
-    std::string here = result.root;
     const std::vector<std::string>& names = result.dos.names;
-    for (size_t i = 0; i + 1 < names.size(); ++i) {
-        std::string host;
-        struct stat info;
-        if (lookupName(here, names[i], &host, &hereInfo, &info) != 0 ||
-            !S_ISDIR(info.st_mode)) {
+    const size_t count = whole || names.empty() ? names.size() : names.size() - 1;
+    for (;;) {
+        // A floppy's root is the folder of the disk its shelf's record names now.
+        result.root = driveHostRoot(result.dos.drive);
+        if (isFloppyDrive(result.dos.drive) && !result.root.empty()) noteDisk(result.dos.drive, result.root);
+        const int found = result.root.empty() ? NotReady : folderAt(result.root, names, count, &result.folder);
+        if (found == NoSuchFolder) {
             setLastError(ErrPathNotFound);
             return -1;
         }
-        here = joinHost(here, host);
-        hereInfo = info;
-    }
-    if (names.empty()) {
-        result.isRoot = true;
-        result.hostDir = result.root;
-        result.hostPath = result.root;
-        result.exists = lstat(result.root.c_str(), &result.info) == 0;
-    } else {
-        result.hostDir = here;
-        const std::string& last = names.back();
-        int found = wildLast ? -1
-                             : lookupName(here, last, &result.hostName, &hereInfo,
-                                          &result.info);
-        if (found == -2) {
-            setLastError(ErrPathNotFound);
+        if (found == 0) break;
+        if (!askCriticalHandler(CritNotReady, result.dos.drive)) {
+            setLastError(ErrNotReady);
             return -1;
         }
-        if (found != 0) result.hostName = last;
-        result.hostPath = joinHost(here, result.hostName);
-        result.exists = found == 0;
     }
-    *out = result;
+    result.isRoot = names.empty();
+    result.hostDir = result.folder->path;
+    result.hostName = result.isRoot || whole ? std::string() : names.back();
+    result.hostPath = result.isRoot || whole ? result.hostDir : joinHost(result.hostDir, result.hostName);
+    *out = std::move(result);
+    return 0;
+}
+
+}  // namespace
+
+FolderRef openHostFolder(const std::string& hostPath) {
+    const int fd = host::open(hostPath.c_str(), FolderFlags);
+    return fd < 0 ? nullptr : std::make_shared<const Folder>(hostPath, fd);
+}
+
+std::string entryPath(const Folder& folder, const std::string& name) {
+    if (descriptors() < 0) return joinHost(folder.path, name);
+    return "/proc/self/fd/" + std::to_string(folder.fd) + "/" + name;
+}
+
+void forgetKeptFolders() {
+    kept.clear();
+    keptDisk = {};
+}
+
+int resolveFolder(const char* path, bool wildLast, Resolved* out) { return resolveNames(path, wildLast, false, out); }
+
+int lookupLast(Resolved* where) {
+    if (where->isRoot) {
+        where->exists = host::fstat(where->folder->fd, &where->info) == 0;
+        return 0;
+    }
+    const std::string last = where->dos.names.back();
+    const int found = lookupName(*where->folder, last, &where->hostName, &where->info);
+    if (found == -2) {
+        setLastError(ErrPathNotFound);
+        return -1;
+    }
+    if (found != 0) where->hostName = last;
+    where->hostPath = joinHost(where->hostDir, where->hostName);
+    where->exists = found == 0;
+    return 0;
+}
+
+int resolvePath(const char* path, bool wildLast, Resolved* out) {
+    if (resolveFolder(path, wildLast, out) != 0) return -1;
+    return wildLast ? 0 : lookupLast(out);
+}
+
+int resolveDirectory(const char* path, Resolved* out) {
+    if (resolveNames(path, false, true, out) != 0) return -1;
+    out->exists = true;
+    out->info = {};
+    out->info.st_mode = S_IFDIR;
     return 0;
 }
 

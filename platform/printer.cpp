@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 
 extern char** environ;
@@ -30,13 +31,13 @@ struct Printer {
     std::string job;          // command printer: the text so far
     int fd = -1;              // file printer: the file, open for appending
     ~Printer() {
-        if (fd >= 0) close(fd);
+        if (fd >= 0) host::close(fd);
     }
 };
 
 bool executable(const std::string& path) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+    return host::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && host::access(path.c_str(), X_OK) == 0;
 }
 
 // Whether the first word of a shell command names a program that can be run.
@@ -68,7 +69,7 @@ int writeAll(int fd, const char* data, size_t count, size_t* done) {
     pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
     int result = 0;
     while (*done < count) {
-        ssize_t n = write(fd, data + *done, count - *done);
+        ssize_t n = host::write(fd, data + *done, count - *done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             result = -1;
@@ -92,7 +93,7 @@ int writeAll(int fd, const char* data, size_t count, size_t* done) {
 // 0 when it took all the text and ended with status 0; -1 otherwise.
 int runCommand(const std::string& command, const std::string& job) {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    if (host::pipe2(fds, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
@@ -100,19 +101,19 @@ int runCommand(const std::string& command, const std::string& job) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
     pid_t child = -1;
-    int spawned = posix_spawn(&child, "/bin/sh", &actions, nullptr,
+    int spawned = host::posix_spawn(&child, "/bin/sh", &actions, nullptr,
                               const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(fds[0]);
+    host::close(fds[0]);
     if (spawned != 0) {
-        close(fds[1]);
+        host::close(fds[1]);
         return -1;
     }
     size_t done = 0;
     int written = writeAll(fds[1], job.data(), job.size(), &done);
-    close(fds[1]);
+    host::close(fds[1]);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (host::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return written == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
 }
@@ -137,7 +138,7 @@ int printerOpen(std::shared_ptr<void>* device) {
         }
     } else {
         if (target[0] != '/') target = joinHost(startHostDirectory(), target);
-        printer->fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        printer->fd = host::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (printer->fd < 0) {
             setLastError(dosErrorOf(errno));
             return -1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 
 // Set by the build: the programs' data folder relative to the folder that holds the
@@ -25,7 +26,7 @@ namespace {
 // The folder that holds the running program, or empty when the host does not say.
 std::string programFolder() {
     char path[4096];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    ssize_t length = host::readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) return std::string();
     path[length] = '\0';
     std::string folder(path);
@@ -33,19 +34,19 @@ std::string programFolder() {
     return cut == std::string::npos ? std::string() : folder.substr(0, cut == 0 ? 1 : cut);
 }
 
-// Opens a regular file for reading: its descriptor, or -1.
+// Opens a regular file for reading: its descriptor (non-blocking, which changes nothing
+// for a regular file), or -1.
 int openRegular(const std::string& path) {
     int fd;
     do {
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        fd = host::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
+    if (host::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        host::close(fd);
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

@@ -17,7 +17,6 @@
 // drive, or floppyInvalidate (a change made on the host) has it measured afresh.
 #include "platform/shelf.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,11 +26,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 
 namespace dos {
@@ -79,20 +78,13 @@ std::string trimmedFolder(std::string folder) {
 
 bool isDirectory(const std::string& path) {
     struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return host::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The names in a host folder (without "." and ".."), sorted bytewise.
 std::vector<std::string> folderNames(const std::string& folder) {
     std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return names;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
+    readFolderNames(AT_FDCWD, folder.c_str(), &names);
     return names;
 }
 
@@ -102,10 +94,22 @@ bool validDiskName(const std::string& name) {
            name.find_first_of(" \t\n") == std::string::npos;
 }
 
+// The whole text of a small file (empty when it cannot be read).
+std::string fileText(const std::string& path) {
+    std::string text;
+    const int fd = host::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = host::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
+    host::close(fd);
+    return text;
+}
+
 // Reads the record file of a shelf (a missing or unreadable file is an empty record).
 ShelfRecord parseRecord(const std::string& shelf) {
     ShelfRecord record;
-    std::ifstream in(shelf + "/" + RecordName);
+    std::istringstream in(fileText(shelf + "/" + RecordName));
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -126,28 +130,42 @@ ShelfRecord parseRecord(const std::string& shelf) {
     return record;
 }
 
-// The record as last read, with what identifies that version of the file: every
-// writer replaces the file (a new inode), so the same inode, size and time mean the
-// same record. Asked for at every change on a floppy drive.
+// The record as last read, with what identifies that version of the file (every writer
+// replaces the file: a new inode, so the same inode, size and time mean the same record)
+// and whether the inserted disk's folder was there when it was read.
 struct ReadRecord {
     std::string shelf;
     dev_t device = 0;
     ino_t inode = 0;
-    off_t size = -1;
+    off_t size = -1;  // -1: there was no record file
     struct timespec modified = {};
     ShelfRecord record;
+    bool insertedThere = false;
 };
 ReadRecord lastRead;
 
-ShelfRecord readRecord(const std::string& shelf) {
+// Whether the record names a disk whose folder is on the shelf: only a plain folder of
+// the shelf is a disk ("..", "a/b" in a damaged record: none).
+bool insertedIsThere(const std::string& shelf, const ShelfRecord& record) {
+    return validDiskName(record.inserted) && isDirectory(shelf + "/" + record.inserted);
+}
+
+// The shelf's record: with `look`, its file is looked at (one stat) and read again when
+// it changed; without, the record kept for the shelf serves as it is (the caller's call
+// into the platform looked at it moments ago, or changed it itself).
+const ReadRecord& readRecord(const std::string& shelf, bool look = true) {
+    if (!look && lastRead.shelf == shelf) return lastRead;
     struct stat info;
-    if (stat((shelf + "/" + RecordName).c_str(), &info) != 0) return parseRecord(shelf);
+    if (host::stat((shelf + "/" + RecordName).c_str(), &info) != 0) info = {};
+    const off_t size = info.st_ino == 0 ? -1 : info.st_size;
     if (lastRead.shelf != shelf || lastRead.device != info.st_dev || lastRead.inode != info.st_ino ||
-        lastRead.size != info.st_size || lastRead.modified.tv_sec != info.st_mtim.tv_sec ||
+        lastRead.size != size || lastRead.modified.tv_sec != info.st_mtim.tv_sec ||
         lastRead.modified.tv_nsec != info.st_mtim.tv_nsec) {
-        lastRead = ReadRecord{shelf, info.st_dev, info.st_ino, info.st_size, info.st_mtim, parseRecord(shelf)};
+        ShelfRecord record = size < 0 ? ShelfRecord() : parseRecord(shelf);
+        const bool there = insertedIsThere(shelf, record);
+        lastRead = ReadRecord{shelf, info.st_dev, info.st_ino, size, info.st_mtim, std::move(record), there};
     }
-    return lastRead.record;
+    return lastRead;
 }
 
 // Writes the record beside the disks: a new file of a fresh name, created exclusively
@@ -161,16 +179,21 @@ int writeRecord(const std::string& shelf, const ShelfRecord& record) {
     const std::string bytes = text.str();
     const std::string path = shelf + "/" + RecordName;
     std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    const int fd = host::mkstemp(temp.data());
     if (fd < 0) return -1;
-    fchmod(fd, 0644);
-    bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    written = close(fd) == 0 && written;
+    host::fchmod(fd, 0644);
+    bool written = host::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    struct stat info;
+    written = host::fstat(fd, &info) == 0 && written;
+    written = host::close(fd) == 0 && written;
     lastRead.shelf.clear();
-    if (!written || std::rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
+    if (!written || host::rename(temp.c_str(), path.c_str()) != 0) {
+        host::unlink(temp.c_str());
         return -1;
     }
+    // The record kept is the one just written: the next look finds its file unchanged.
+    lastRead = ReadRecord{shelf, info.st_dev, info.st_ino, info.st_size, info.st_mtim, record,
+                          insertedIsThere(shelf, record)};
     return 0;
 }
 
@@ -209,7 +232,7 @@ uint64_t usedClusters(const std::string& folder, const FloppyFormat& format) {
     for (const std::string& name : folderNames(folder)) {
         std::string path = folder + "/" + name;
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0) continue;
+        if (host::lstat(path.c_str(), &st) != 0) continue;
         if (S_ISREG(st.st_mode)) {
             used += clustersFor(static_cast<uint64_t>(st.st_size), format.bytesPerCluster);
         } else if (S_ISDIR(st.st_mode)) {
@@ -228,17 +251,17 @@ struct Inserted {
     DiskRecord disk;
 };
 
-int insertedDisk(int drive, Inserted* out) {
+// The inserted disk of a floppy drive, from its shelf's record (looked at with `look`,
+// see readRecord). 0, or -1 when the drive has no disk in it.
+int insertedDisk(int drive, Inserted* out, bool look = false) {
     std::string shelf = shelfFolder(drive);
     if (shelf.empty()) return -1;
-    ShelfRecord record = readRecord(shelf);
-    // Only a plain folder of the shelf is a disk ("..", "a/b" in a damaged record: none).
-    if (!validDiskName(record.inserted)) return -1;
-    std::string root = shelf + "/" + record.inserted;
-    if (!isDirectory(root)) return -1;
-    out->disk = diskRecord(record, record.inserted, drive);
+    const ReadRecord& read = readRecord(shelf, look);
+    if (!read.insertedThere) return -1;
+    const std::string& name = read.record.inserted;
+    out->disk = diskRecord(read.record, name, drive);
     out->format = floppyFormat(out->disk.formatK);
-    out->root = root;
+    out->root = shelf + "/" + name;
     return out->format != nullptr ? 0 : -1;
 }
 
@@ -295,7 +318,7 @@ std::string markerOf(const std::string& root) {
     for (const std::string& name : folderNames(root)) {
         const std::string path = root + "/" + name;
         struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        if (host::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             (attributesOf(name, path, st) & (AttrHidden | AttrSystem)) == 0)
             return name;
     }
@@ -317,7 +340,7 @@ std::string claimDiskName(const std::function<bool(const std::string&)>& claim) 
 int openShelf(int drive, std::string* shelf, ShelfRecord* record) {
     *shelf = shelfFolder(drive);
     if (shelf->empty()) return -1;
-    *record = readRecord(*shelf);
+    *record = readRecord(*shelf).record;
     return 0;
 }
 
@@ -369,9 +392,9 @@ int shelfNew(int drive, int formatK, std::string* name) {
     DiskRecord disk;
     disk.formatK = formatK == 0 ? defaultFormat(drive) : formatK;
     if (floppyFormat(disk.formatK) == nullptr) return -1;
-    if (mkdir(shelf.c_str(), 0777) != 0 && !isDirectory(shelf)) return -1;
+    if (host::mkdir(shelf.c_str(), 0777) != 0 && !isDirectory(shelf)) return -1;
     disk.name = claimDiskName([&](const std::string& candidate) {
-        return mkdir((shelf + "/" + candidate).c_str(), 0777) == 0;
+        return host::mkdir((shelf + "/" + candidate).c_str(), 0777) == 0;
     });
     if (disk.name.empty()) return -1;
     putDisk(&record, disk);
@@ -435,14 +458,14 @@ int shelfWorkFolder(int drive, const std::string& wanted, std::string* folder) {
     if (shelf.empty()) return -1;
     if (!wanted.empty()) {
         struct stat info;
-        if (!validDiskName(wanted) || lstat((shelf + "/" + wanted).c_str(), &info) == 0) return -2;
+        if (!validDiskName(wanted) || host::lstat((shelf + "/" + wanted).c_str(), &info) == 0) return -2;
     }
     std::string path = shelf + "/.new.XXXXXX";
-    if (mkdir(shelf.c_str(), 0777) != 0 && !isDirectory(shelf)) return -1;
-    if (mkdtemp(path.data()) == nullptr) return -1;
-    const mode_t mask = umask(0);  // a disk folder as mkdir makes one, not mkdtemp's 0700
-    umask(mask);
-    chmod(path.c_str(), 0777 & ~mask);
+    if (host::mkdir(shelf.c_str(), 0777) != 0 && !isDirectory(shelf)) return -1;
+    if (host::mkdtemp(path.data()) == nullptr) return -1;
+    const mode_t mask = host::umask(0);  // a disk folder as mkdir makes one, not mkdtemp's 0700
+    host::umask(mask);
+    host::chmod(path.c_str(), 0777 & ~mask);
     *folder = path;
     return 0;
 }
@@ -454,7 +477,7 @@ int shelfAdd(int drive, const std::string& folder, const std::string& wanted, in
     if (openShelf(drive, &shelf, &record) != 0) return -1;
     // Never over anything of the same name, even one that came meanwhile.
     auto moveTo = [&](const std::string& candidate) {
-        return renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, (shelf + "/" + candidate).c_str(),
+        return host::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, (shelf + "/" + candidate).c_str(),
                          RENAME_NOREPLACE) == 0;
     };
     DiskRecord disk;
@@ -470,7 +493,7 @@ int shelfAdd(int drive, const std::string& folder, const std::string& wanted, in
     }
     putDisk(&record, disk);
     if (writeRecord(shelf, record) != 0) {
-        std::rename((shelf + "/" + disk.name).c_str(), folder.c_str());
+        host::rename((shelf + "/" + disk.name).c_str(), folder.c_str());
         return -1;
     }
     *name = disk.name;
@@ -490,12 +513,12 @@ std::string floppyLabel(int drive) {
 
 std::string floppyDiskRoot(int drive) {
     Inserted disk;
-    return insertedDisk(drive, &disk) == 0 ? disk.root : std::string();
+    return insertedDisk(drive, &disk, true) == 0 ? disk.root : std::string();
 }
 
 int floppyDiskFree(int drive, DiskFree* info) {
     Inserted disk;
-    if (insertedDisk(drive, &disk) != 0) return -1;
+    if (insertedDisk(drive, &disk, true) != 0) return -1;
     info->availableClusters = static_cast<uint32_t>(freeOnDisk(drive, disk));
     info->totalClusters = disk.format->totalClusters;
     info->bytesPerSector = 512;
@@ -503,9 +526,9 @@ int floppyDiskFree(int drive, DiskFree* info) {
     return 0;
 }
 
-int floppyWritable(int drive, const std::string& diskRoot) {
+int floppyWritable(int drive, const std::string& diskRoot, bool look) {
     Inserted disk;
-    if (insertedDisk(drive, &disk) != 0 || disk.root != diskRoot) return -1;
+    if (insertedDisk(drive, &disk, look) != 0 || disk.root != diskRoot) return -1;
     return disk.disk.writeProtected ? -2 : 0;
 }
 

@@ -90,8 +90,9 @@ int shelfImport(int drive, const std::string& imageFile, const std::string& want
 
 // Whether the disk whose host folder is diskRoot is in the floppy drive and can be
 // written: 0 yes, -1 no disk or another one (critical code 2), -2 write-protected
-// (critical code 0).
-int floppyWritable(int drive, const std::string& diskRoot);
+// (critical code 0). With look, the shelf's record is looked at now (one stat); without,
+// the record the same call into the platform looked at serves.
+int floppyWritable(int drive, const std::string& diskRoot, bool look);
 
 // Bytes the disk can still take in an existing file that is now oldSize bytes long
 // and is to grow: the room in its last cluster plus the free clusters.

@@ -29,6 +29,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/shelf.h"
 
@@ -93,9 +94,14 @@ std::string tempFolder() {
 void removeTree(const std::string& path) {
     std::error_code ignored;
     for (auto it = fs::recursive_directory_iterator(path, ignored); it != fs::recursive_directory_iterator();
-         it.increment(ignored))
-        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+         it.increment(ignored)) {
+        host::countOne();
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+            host::countOne();
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+    }
+    host::countOne();
     fs::remove_all(path, ignored);
 }
 
@@ -106,7 +112,7 @@ int setStampTime(const std::string& path, time_t hostTime) {
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = static_cast<time_t>(hostTimeFromStamp(stampFromHostTime(hostTime)));
     times[1].tv_nsec = 0;
-    return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    return host::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 // ---- Export ---------------------------------------------------------------------------
@@ -128,13 +134,14 @@ void noteChanges(uint8_t attributes, bool file, const std::string& imagePath, Ch
 int copyDirectory(const std::string& image, const std::string& hostDir, const std::string& dosDir,
                   const std::string& staging, Changes* changes, std::string* detail) {
     std::vector<FolderEntry> listing;
-    if (listFolder(hostDir, &listing) != 0) return hostFailure(hostDir, detail);
+    const FolderRef folder = openHostFolder(hostDir);
+    if (folder == nullptr || listFolder(*folder, &listing) != 0) return hostFailure(hostDir, detail);
     std::vector<std::string> argv = {"mcopy", "-s", "-m", "-i", image}, staged;
     std::vector<std::pair<std::string, std::string>> folders;  // host path, DOS path
     for (const FolderEntry& entry : listing) {
-        const std::string host = joinHost(hostDir, entry.host);
+        const std::string entryPath = joinHost(hostDir, entry.host);
         struct stat info;
-        if (lstat(host.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) continue;
+        if (host::lstat(entryPath.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) continue;
         const std::string dosPath = dosDir + entry.dos;
         if (entry.dos.find_first_of(NameCharsMtoolsRefuses) != std::string::npos) {
             *detail = "the name " + dosPath;
@@ -142,26 +149,26 @@ int copyDirectory(const std::string& image, const std::string& hostDir, const st
         }
         const std::string copy = joinHost(staging, entry.dos);
         std::error_code error;
-        if (S_ISREG(info.st_mode) && !fs::copy_file(host, copy, error)) {
-            *detail = host + ": " + error.message();
+        if (S_ISREG(info.st_mode) && !host::counted(fs::copy_file(entryPath, copy, error))) {
+            *detail = entryPath + ": " + error.message();
             return ImageFailed;
         }
-        if ((S_ISDIR(info.st_mode) && mkdir(copy.c_str(), 0755) != 0) || setStampTime(copy, info.st_mtim.tv_sec) != 0)
+        if ((S_ISDIR(info.st_mode) && host::mkdir(copy.c_str(), 0755) != 0) || setStampTime(copy, info.st_mtim.tv_sec) != 0)
             return hostFailure(copy, detail);
         staged.push_back(copy);
-        noteChanges(attributesOf(entry.host, host, info), S_ISREG(info.st_mode), "::/" + dosPath, changes);
-        if (S_ISDIR(info.st_mode)) folders.push_back({host, dosPath + "/"});
+        noteChanges(attributesOf(entry.host, entryPath, info), S_ISREG(info.st_mode), "::/" + dosPath, changes);
+        if (S_ISDIR(info.st_mode)) folders.push_back({entryPath, dosPath + "/"});
     }
     if (!staged.empty()) {
         argv.insert(argv.end(), staged.begin(), staged.end());
         argv.push_back("::/" + dosDir);
         const int copied = mtools(argv, ImageFailed, detail);
         std::error_code ignored;
-        for (const std::string& copy : staged) fs::remove(copy, ignored);
+        for (const std::string& copy : staged) host::counted(fs::remove(copy, ignored));
         if (copied != 0) return copied;
     }
-    for (const auto& [host, dosPath] : folders) {
-        const int result = copyDirectory(image, host, dosPath, staging, changes, detail);
+    for (const auto& [folder, dosPath] : folders) {
+        const int result = copyDirectory(image, folder, dosPath, staging, changes, detail);
         if (result != 0) return result;
     }
     return 0;
@@ -174,7 +181,7 @@ int buildImage(const std::string& image, const std::string& root, int formatK, c
     if (result == 0 && !label.empty()) result = mtools({"mlabel", "-i", image, "::" + label}, ImageFailed, detail);
     if (result != 0) return result;
     std::string staging = tempFolder() + "/morvanta-export.XXXXXX";
-    if (mkdtemp(staging.data()) == nullptr) return hostFailure(tempFolder(), detail);
+    if (host::mkdtemp(staging.data()) == nullptr) return hostFailure(tempFolder(), detail);
     Changes changes;
     result = copyDirectory(image, root, "", staging, &changes, detail);
     removeTree(staging);
@@ -190,13 +197,13 @@ int buildImage(const std::string& image, const std::string& root, int formatK, c
 // Writes the whole image (open as fd) onto a block device, as dd would. 0 or ImageFailed.
 int writeDevice(int fd, off_t size, const std::string& device, std::string* detail) {
     std::string bytes(static_cast<size_t>(size), '\0');
-    if (pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+    if (host::pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
         return hostFailure("the image", detail);
-    const int out = open(device.c_str(), O_WRONLY | O_CLOEXEC);
+    const int out = host::open(device.c_str(), O_WRONLY | O_CLOEXEC);
     if (out < 0) return hostFailure(device, detail);
     bool written = true;
     for (size_t done = 0; done < bytes.size() && written;) {
-        const ssize_t n = write(out, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = host::write(out, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
         } else if (n == 0 || errno != EINTR) {
@@ -204,9 +211,9 @@ int writeDevice(int fd, off_t size, const std::string& device, std::string* deta
             written = false;
         }
     }
-    written = written && fsync(out) == 0;
+    written = written && host::fsync(out) == 0;
     const int err = errno;
-    close(out);
+    host::close(out);
     errno = err;
     return written ? 0 : hostFailure(device, detail);
 }
@@ -223,13 +230,13 @@ long reported(const std::string& report, const std::string& key) {
 // 0, or an Image code.
 int imageFormat(const std::string& image, int* formatK, std::string* detail) {
     struct stat info;
-    if (stat(image.c_str(), &info) != 0) return hostFailure(image, detail);
+    if (host::stat(image.c_str(), &info) != 0) return hostFailure(image, detail);
     off_t size = info.st_size;
     if (S_ISBLK(info.st_mode)) {
-        const int fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = host::open(image.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return hostFailure(image, detail);
-        size = lseek(fd, 0, SEEK_END);
-        close(fd);
+        size = host::lseek(fd, 0, SEEK_END);
+        host::close(fd);
     } else if (!S_ISREG(info.st_mode)) {
         *detail = "neither a regular file nor a block device";
         return ImageNotFloppy;
@@ -281,9 +288,11 @@ long long bytesBelow(const std::string& folder) {
     long long bytes = 0;
     std::error_code ignored;
     for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
-         it.increment(ignored))
+         it.increment(ignored)) {
+        host::countOne();
         if (it->is_regular_file(ignored) && !it->is_symlink(ignored))
             bytes += static_cast<long long>(it->file_size(ignored));
+    }
     return bytes;
 }
 
@@ -315,14 +324,14 @@ int applyAttributes(const std::string& listing, const std::string& work, std::st
         entries.push_back({line.substr(16), attributes});
     }
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-        const std::string host = work + "/" + entry->first;
+        const std::string entryPath = work + "/" + entry->first;
         struct stat info;
-        if (lstat(host.c_str(), &info) != 0) {
+        if (host::lstat(entryPath.c_str(), &info) != 0) {
             *detail = entry->first + " did not come over";
             return ImageDamaged;
         }
-        if (setHostAttributes(host, info, entry->second, AttrReadOnly | AttrHidden | AttrSystem | AttrArchive) != 0)
-            return hostFailure(host, detail);
+        if (setHostAttributes(entryPath, info, entry->second, AttrReadOnly | AttrHidden | AttrSystem | AttrArchive) != 0)
+            return hostFailure(entryPath, detail);
     }
     return 0;
 }
@@ -335,7 +344,7 @@ int readImage(const std::string& image, const std::string& work, int formatK, st
     if (result != 0) return result;
     std::error_code ignored;
     std::string listing, attributes, shown;
-    if (!fs::is_empty(work, ignored)) {
+    if (!host::counted(fs::is_empty(work, ignored))) {
         result = mtools({"mdir", "-/", "-a", "-i", image, "::/"}, ImageDamaged, detail, &listing);
         if (result != 0) return result;
         const long long listed = listedBytes(listing), came = bytesBelow(work);
@@ -352,11 +361,11 @@ int readImage(const std::string& image, const std::string& work, int formatK, st
         *detail = "it holds more than a " + std::to_string(formatK) + "K disk";
         return ImageDamaged;
     }
-    if (!fs::is_empty(work, ignored)) {
+    if (!host::counted(fs::is_empty(work, ignored))) {
         result = mtools({"mattrib", "-/", "-i", image, "::/"}, ImageDamaged, detail, &attributes);
         if (result == 0) result = applyAttributes(attributes, work, detail);
     }
-    utimensat(AT_FDCWD, work.c_str(), nullptr, 0);  // the root has no stamp of its own
+    host::utimensat(AT_FDCWD, work.c_str(), nullptr, 0);  // the root has no stamp of its own
     return result;
 }
 
@@ -376,7 +385,7 @@ int shelfExport(int drive, const std::string& name, const std::string& imageFile
     // A block device is written in place; anything else that exists must be a regular
     // file, replaced (through a link: the file it names) by a complete image.
     struct stat target;
-    const bool exists = stat(imageFile.c_str(), &target) == 0;
+    const bool exists = host::stat(imageFile.c_str(), &target) == 0;
     const bool device = exists && S_ISBLK(target.st_mode);
     if (exists && !device && !S_ISREG(target.st_mode)) {
         *detail = imageFile + ": neither a regular file nor a block device";
@@ -384,29 +393,29 @@ int shelfExport(int drive, const std::string& name, const std::string& imageFile
     }
     std::string path = imageFile;
     if (exists && !device) {
-        char* real = realpath(imageFile.c_str(), nullptr);
+        char* real = host::realpath(imageFile.c_str(), nullptr);
         if (real != nullptr) path = real;
         std::free(real);
     }
     std::string temp = (device ? tempFolder() + "/morvanta-image" : path) + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    const int fd = host::mkstemp(temp.data());
     if (fd < 0) return hostFailure(path, detail);
     const off_t size = static_cast<off_t>(formatK) * 1024;
-    int result = ftruncate(fd, size) == 0 ? buildImage(temp, root, formatK, label, detail) : hostFailure(temp, detail);
+    int result = host::ftruncate(fd, size) == 0 ? buildImage(temp, root, formatK, label, detail) : hostFailure(temp, detail);
     if (result == 0 && device) {
         result = writeDevice(fd, size, imageFile, detail);
     } else if (result == 0) {
         mode_t mode = target.st_mode & 07777;
         if (!exists) {
-            const mode_t mask = umask(0);
-            umask(mask);
+            const mode_t mask = host::umask(0);
+            host::umask(mask);
             mode = 0666 & ~mask;
         }
-        if (fchmod(fd, mode) != 0 || fsync(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0)
+        if (host::fchmod(fd, mode) != 0 || host::fsync(fd) != 0 || host::rename(temp.c_str(), path.c_str()) != 0)
             result = hostFailure(path, detail);
     }
-    close(fd);
-    if (result != 0 || device) unlink(temp.c_str());
+    host::close(fd);
+    if (result != 0 || device) host::unlink(temp.c_str());
     return result;
 }
 

@@ -5,7 +5,9 @@
 // while writing, buffer[0, pending) are bytes not yet written. The handle's position
 // is therefore ahead of the stream's by end - begin while reading and behind it by
 // pending while writing. Switching direction first writes pending output or moves
-// the handle back over the bytes read ahead. An appending stream writes at the end.
+// the handle back over the bytes read ahead. An appending stream writes at the end. The
+// end of the file, once read, stays reached (as C streams have it) until the stream is
+// moved or written: reading on asks the host no more.
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -92,6 +94,7 @@ int startWriting(Stream* s) {
         dropReadAhead(s);
         s->writing = true;
         s->pending = 0;
+        s->atEof = false;
     }
     return 0;
 }
@@ -183,6 +186,7 @@ void streamSetBuffer(Stream* stream, uint8_t* buffer, size_t size) {
 
 size_t streamRead(Stream* stream, void* data, size_t count) {
     if (count == 0 || startReading(stream) != 0) return 0;
+    if (stream->atEof && stream->begin == stream->end) return 0;
     uint8_t* out = static_cast<uint8_t*>(data);
     size_t done = 0;
     while (done < count) {
