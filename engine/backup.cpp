@@ -234,8 +234,6 @@ std::unique_ptr<Pending> prepare(Run& run, int16_t row) {
     catalog::FileTable& files = run.files;
     pending->row = row;
     pending->source = catalog::rowPath(run.work.catalog, row);
-    pending->asLogged = sourceAsLogged(run, row, pending->source);
-    if (!pending->asLogged) return pending;
     pending->compress = run.work.io.compressionCutoff < 100 &&
                         catalog::fileCompressed(run.setup.compressionSpecs, catalog::rowName(files, row)) &&
                         catalog::rowIsCompressible(files, row);
@@ -249,7 +247,12 @@ std::unique_ptr<Pending> prepare(Run& run, int16_t row) {
                                    .length = int32_t{catalog::rowBlockSizeK(files, row)} * 1024};
     media::readBlockSource(what, &pending->block);
     pending->readAborted = run.screen.hardwareAbort() != 0;
-    if (pending->block.readResult == 0) {
+    // The stamp of the file read is the row's: the version logged. A file that could not be
+    // opened is looked for (is it gone, or unreadable?).
+    const media::BlockSource& read = pending->block;
+    pending->asLogged = read.opened ? read.sourceStamp.time == what.fileTime && read.sourceStamp.date == what.fileDate
+                                    : sourceAsLogged(run, row, pending->source);
+    if (pending->asLogged && read.readResult == 0) {
         Pending* job = pending.get();
         pending->encodedDone = run.workers.run([job](media::LzwCodec& codec) {
             job->encodeResult = media::encodeBlock(codec, job->compress, job->block, &job->encoded);
@@ -453,7 +456,7 @@ int16_t startBackup(Workspace& work, RunReport* report) {
 }
 
 void clearArchiveAttribute(const catalog::SetupRecord& setup, const char* path) {
-    if (setup.updateArchiveFlag != 0) media::clearArchiveBit(path);
+    if (setup.updateArchiveFlag != 0) dos::clearArchive(path);  // a failure is passed over
 }
 
 }  // namespace engine

@@ -67,12 +67,6 @@ void makePathDirectories(const std::string& path) {
     dos::makeDirectory(cut.c_str());
 }
 
-void clearArchiveBit(const char* path) {
-    uint8_t attributes = 0;
-    if (dos::getAttributes(path, &attributes) == 0 && (attributes & dos::AttrArchive))
-        dos::setAttributes(path, static_cast<uint8_t>(attributes & ~dos::AttrArchive));
-}
-
 int16_t checkBlockHeader(BlockFileIo&, const char* blockPath, uint16_t fileTime,
                          uint16_t fileDate, int32_t expectedOffset, int32_t expectedSize) {
     dos::Stream block;

@@ -87,9 +87,6 @@ int16_t verifyBlock(BlockFileIo& io, const char* blockPath, BlockHeader* header,
 // missing one shows up when the file in it cannot be made).
 void makePathDirectories(const std::string& path);
 
-// Clears the archive attribute of a file, keeping its other attributes; failures are
-// passed over.
-void clearArchiveBit(const char* path);
 
 // 0 when the header of blockPath matches (headerMatches); -1 otherwise or when it
 // cannot be read.

@@ -40,7 +40,8 @@ void readBlockSource(const BlockToWrite& what, BlockSource* out) {
         out->readResult = WriteUntouched;
         return;
     }
-    const int32_t fileLength = dos::handleLength(source);
+    out->opened = true;
+    const int32_t fileLength = dos::handleLengthAndStamp(source, &out->sourceStamp);
     if (what.offset == 0) out->length = std::min(what.length, fileLength);
     const int64_t there = std::max<int64_t>(int64_t{fileLength} - what.offset, 0);
     const bool read = dos::seekHandle(source, what.offset, dos::SeekSet) == what.offset &&

@@ -33,6 +33,8 @@ struct BlockSource {
                                  // more where the file has it (the codec reads it, as it did
                                  // from a stream)
     int16_t readResult = 0;      // 0, or WriteUntouched when the source could not be read
+    bool opened = false;         // the source was opened: its stamp then is sourceStamp
+    dos::DosStamp sourceStamp;
 };
 
 // Reads the block's source into *out (the paths copied). The block file is not touched.

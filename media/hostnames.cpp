@@ -210,15 +210,9 @@ void giveBackHostNames(const HostNames& names, const std::vector<RestoredFile>& 
             giveName(file.dosPath, found->second);
             const dos::DosStamp version{file.fileTime, file.fileDate};
             const dos::DosStamp recorded = dos::stampFromHostTime(found->second.seconds);
-            if (recorded.time == version.time && recorded.date == version.date) {
-                // The archive bit stays as the restore left it: cleared, it is cleared again
-                // for the exact time.
-                uint8_t attributes = 0;
-                const bool cleared = dos::getAttributes(file.dosPath.c_str(), &attributes) == 0 &&
-                                     (attributes & dos::AttrArchive) == 0;
+            // The archive bit stays as the restore left it.
+            if (recorded.time == version.time && recorded.date == version.date)
                 dos::setHostTime(file.dosPath.c_str(), found->second.seconds, found->second.nanoseconds);
-                if (cleared) clearArchiveBit(file.dosPath.c_str());
-            }
         }
         for (std::string folder = folderOf(file.dosPath); folder.size() > 3; folder = folderOf(folder))
             folders.insert(folder);

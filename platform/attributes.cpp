@@ -268,6 +268,27 @@ int setAttributes(const char* path, uint8_t attributes) {
     return 0;
 }
 
+int clearArchive(const char* path) {
+    Resolved where;
+    if (resolveExisting(path, &where) != 0) return -1;
+    const Records* known = where.isRoot ? nullptr : keptFor(where.info);
+    if (where.isRoot || !S_ISREG(where.info.st_mode) || (known != nullptr && !archiveBitSet(*known, where.info))) {
+        setLastError(0);
+        return 0;
+    }
+    const int drive = where.dos.drive;
+    if (checkDriveWritable(drive, where.root, false) != 0) return -1;
+    if (retryCritical(drive, [&] {
+            return setHostAttributes(entryPath(*where.folder, where.hostName), where.info, 0, AttrArchive);
+        }) != 0) {
+        setLastError(dosErrorOf(errno));
+        return -1;
+    }
+    noteDriveChanged(drive);
+    setLastError(0);
+    return 0;
+}
+
 int setFileStamp(const char* path, DosStamp stamp) {
     Resolved where;
     if (resolveExisting(path, &where) != 0) return -1;
@@ -343,6 +364,9 @@ int setHostTime(const char* dosPath, int64_t seconds, int32_t nanoseconds) {
     }
     const int drive = where.dos.drive;
     if (checkDriveWritable(drive, where.root, false) != 0) return -1;
+    // A regular file's archive bit, as it reads before the change.
+    const bool archived = S_ISREG(where.info.st_mode) &&
+                          (attributesOf(*where.folder, where.hostName, where.info) & AttrArchive) == 0;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
@@ -356,7 +380,15 @@ int setHostTime(const char* dosPath, int64_t seconds, int32_t nanoseconds) {
     }
     // A folder's kept listing is known by its modification time: one set back may match it.
     if (S_ISDIR(where.info.st_mode)) forgetFolderCache(where.hostPath);
-    followRecords(entryPath(*where.folder, where.hostName), where.info);
+    const std::string hostPath = entryPath(*where.folder, where.hostName);
+    if (archived) {
+        // Cleared before, so cleared now: the record follows the new time.
+        struct stat changed = where.info;
+        changed.st_mtim = times[1];
+        setHostAttributes(hostPath, changed, 0, AttrArchive);
+    } else {
+        followRecords(hostPath, where.info);
+    }
     noteDriveChanged(drive);
     setLastError(0);
     return 0;

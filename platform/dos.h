@@ -228,6 +228,10 @@ int32_t seekHandle(Handle handle, int32_t offset, SeekFrom from);
 // The length of the open file in bytes, or -1.
 int32_t handleLength(Handle handle);
 
+// The length of the open file in bytes, as handleLength, and its modification stamp into
+// *stamp, from one look at the file; or -1.
+int32_t handleLengthAndStamp(Handle handle, DosStamp* stamp);
+
 // Cuts or extends the file to the current position (DOS: a write of 0 bytes). 0 or -1.
 int truncateHandle(Handle handle);
 
@@ -250,6 +254,12 @@ int getAttributes(const char* path, uint8_t* attributes);
 // records the file as archived; setting it forgets that record. Hidden and system
 // cannot be changed on the host and are ignored. 0 or -1.
 int setAttributes(const char* path, uint8_t attributes);
+
+// Clears a regular file's archive bit as setAttributes does, leaving its other attributes,
+// with one look at the path: the record is written for the file as it is now, unless the
+// bit is known to read clear already. Anything but a regular file has no archive bit:
+// nothing to do. 0, or -1 with the DOS error set.
+int clearArchive(const char* path);
 
 // Sets a file's modification stamp by name. 0 or -1.
 int setFileStamp(const char* path, DosStamp stamp);
@@ -295,7 +305,8 @@ int setHostMode(const char* dosPath, uint32_t mode);
 
 // Sets the exact host modification time (seconds since the epoch and 0-999999999
 // nanoseconds) of the entry the DOS path names, a link itself included (never what it
-// points to); the access time stays. 0, or -1: ErrAccessDenied for the root or
+// points to); the access time stays, and so does a regular file's archive bit (cleared,
+// its record is written again for the new time). 0, or -1: ErrAccessDenied for the root or
 // nanoseconds out of range; ErrFileNotFound and the usual codes.
 int setHostTime(const char* dosPath, int64_t seconds, int32_t nanoseconds);
 

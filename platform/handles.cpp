@@ -257,10 +257,16 @@ int32_t seekHandle(Handle handle, int32_t offset, SeekFrom from) {
 }
 
 int32_t handleLength(Handle handle) {
+    DosStamp stamp;
+    return handleLengthAndStamp(handle, &stamp);
+}
+
+int32_t handleLengthAndStamp(Handle handle, DosStamp* stamp) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
     struct stat info;
     if (host::fstat(file->fd, &info) != 0 || info.st_size > INT32_MAX) return fail(ErrAccessDenied);
+    *stamp = stampFromHostTime(info.st_mtim.tv_sec);
     setLastError(0);
     return static_cast<int32_t>(info.st_size);
 }

@@ -140,7 +140,7 @@ void restoreIfMatching(Pull& pull, Fetched& fetched) {
     target.fileTime = report.fileTime;
     target.fileDate = report.fileDate;
     if (result == 0) {
-        media::clearArchiveBit(stored.c_str());
+        dos::clearArchive(stored.c_str());
         return;
     }
     target.failed = true;
