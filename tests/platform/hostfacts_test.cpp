@@ -1,6 +1,7 @@
 // hostfacts_test.cpp - host permission bits and exact modification times, set through
 // the platform and read back from a search.
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <functional>
@@ -59,6 +60,39 @@ TEST_F(HostFactsTest, ModesAndExactTimesReadBackThroughASearch) {
     ASSERT_EQ(stat((top + "/c/FILE.TXT").c_str(), &after), 0);
     EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
     EXPECT_EQ(after.st_atim.tv_nsec, before.st_atim.tv_nsec);
+}
+
+TEST_F(HostFactsTest, TheExactTimeKeepsTheArchiveBitAsItWas) {
+    struct Case {
+        uint32_t mode;
+        bool cleared;  // the archive bit cleared before the time is set
+    };
+    for (const Case c : {Case{0644, true}, Case{0444, true}, Case{0644, false}, Case{0444, false}}) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.cleared ? " cleared" : " set"));
+        chmod((top + "/c/FILE.TXT").c_str(), 0644);
+        file("c/FILE.TXT", "12345");
+        ASSERT_EQ(chmod((top + "/c/FILE.TXT").c_str(), c.mode), 0);
+        ASSERT_EQ(dos::setAttributes("C:\\FILE.TXT", (c.mode & S_IWUSR) ? dos::AttrArchive
+                                                                        : dos::AttrArchive | dos::AttrReadOnly), 0);
+        if (c.cleared) {
+            ASSERT_EQ(dos::clearArchive("C:\\FILE.TXT"), 0);
+        }
+        ASSERT_EQ(dos::setHostTime("C:\\FILE.TXT", 1700000000, 123456789), 0);
+        const dos::FindData data = found("C:\\FILE.TXT");
+        EXPECT_EQ((data.attributes & dos::AttrArchive) == 0, c.cleared);
+        EXPECT_EQ(data.hostMode, c.mode);
+        // The record on the file holds the new time: a fresh look at it agrees.
+        char record[64] = {};
+        const ssize_t length = getxattr((top + "/c/FILE.TXT").c_str(), "user.morvanta.archived", record, 63);
+        if (c.cleared)
+            EXPECT_EQ(std::string(record, length > 0 ? static_cast<size_t>(length) : 0), "1700000000.123456789 5");
+        else
+            EXPECT_LT(length, 0);
+        // A change the record does not cover sets the bit again.
+        ASSERT_EQ(chmod((top + "/c/FILE.TXT").c_str(), 0644), 0);
+        file("c/FILE.TXT", "123456");
+        EXPECT_NE(found("C:\\FILE.TXT").attributes & dos::AttrArchive, 0);
+    }
 }
 
 TEST_F(HostFactsTest, ASearchCarriesTheHostFactsOfEveryEntry) {
