@@ -89,16 +89,26 @@ void readBlockFileBytes(const char* blockPath, BlockFileBytes* out,
     out->blockPath = blockPath;
     dos::Handle block;
     if (dos::openHandle(blockPath, dos::OpenRead, &block) != 0) return;
-    std::vector<uint8_t> head;
-    bool ok = readUpTo(block, 2, &head) == 0 && head.size() == 2;
-    const uint32_t pathLength = ok ? decodePathLength(head.data()) : 0;
+    // One read takes the longest header and the data of a small block; a larger block's
+    // data is read on from there.
+    constexpr int64_t FirstRead = 2 + MaxSourcePath + BytesAfterPath + 32 * 1024;
+    std::vector<uint8_t> first;
+    bool ok = readUpTo(block, FirstRead, &first) == 0 && first.size() >= 2;
+    const uint32_t pathLength = ok ? decodePathLength(first.data()) : 0;
+    const size_t headerSize = 2 + size_t{pathLength} + BytesAfterPath;
     if (ok && pathLength <= MaxSourcePath) {
-        std::vector<uint8_t> rest;
-        ok = readUpTo(block, pathLength + BytesAfterPath, &rest) == 0 && rest.size() == pathLength + BytesAfterPath;
-        head.insert(head.end(), rest.begin(), rest.end());
-        out->named = ok && decodeBlockHeader(head.data(), head.size(), &out->header) == 0;
-        ok = out->named && blockInRange(out->header) && (!wantData || wantData(out->header)) &&
-             readUpTo(block, dataReadLimit(out->header), &out->data) == 0;
+        out->named = first.size() >= headerSize && decodeBlockHeader(first.data(), headerSize, &out->header) == 0;
+        ok = out->named && blockInRange(out->header) && (!wantData || wantData(out->header));
+        if (ok) {
+            const size_t limit = static_cast<size_t>(dataReadLimit(out->header));
+            const auto from = first.begin() + static_cast<std::ptrdiff_t>(headerSize);
+            out->data.assign(from, from + static_cast<std::ptrdiff_t>(std::min(limit, first.size() - headerSize)));
+            std::vector<uint8_t> rest;
+            if (first.size() == static_cast<size_t>(FirstRead) && out->data.size() < limit) {
+                ok = readUpTo(block, static_cast<int64_t>(limit - out->data.size()), &rest) == 0;
+                out->data.insert(out->data.end(), rest.begin(), rest.end());
+            }
+        }
         out->headerRead = ok;
     }
     dos::closeHandle(block);
@@ -149,8 +159,9 @@ int16_t writeDecodedBlock(const char* targetPath, const BlockFileBytes& block, c
     // The first block restored of a file version starts a fresh file; the version's
     // further blocks (same stamp) are written into it in place, in any order.
     dos::Handle target;
-    bool sameVersion = false;
-    if (dos::openHandle(targetPath, dos::OpenReadWrite, &target) == 0) {
+    bool sameVersion = false, created = false;
+    if (dos::openOrCreateHandle(targetPath, &target, &created) != 0) return -1;
+    if (!created) {
         dos::DosStamp stamp;
         sameVersion = dos::getHandleStamp(target, &stamp) == 0 && stamp.time == header.fileTime &&
                       stamp.date == header.fileDate;
@@ -158,8 +169,6 @@ int16_t writeDecodedBlock(const char* targetPath, const BlockFileBytes& block, c
             dos::closeHandle(target);
             return -1;
         }
-    } else if (dos::createHandle(targetPath, dos::AttrNormal, &target) != 0) {
-        return -1;
     }
     report->targetOpened = true;
     report->startedFresh = !sameVersion;

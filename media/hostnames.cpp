@@ -197,11 +197,10 @@ void addLinksAndEmptyFolders(const HostNames& names, HostNames* out) {
 void giveBackHostNames(const HostNames& names, const std::vector<RestoredFile>& files, bool linksAndEmptyFolders,
                        std::vector<std::string>* problems) {
     // The host name first (the DOS path stays valid: the name shows as the same DOS
-    // name), then the mode; a competing entry leaves the DOS name.
+    // name), then the mode and time; a competing entry leaves the DOS name.
     const auto giveName = [&](const std::string& path, const HostEntry& entry) {
         if (!entry.hostName.empty() && dos::giveHostName(path.c_str(), entry.hostName) != 0)
             problems->push_back(path + ": Restored Under Its DOS Name (Another Entry Takes Its Name)");
-        dos::setHostMode(path.c_str(), entry.mode);
     };
     std::set<std::string> folders;
     for (const RestoredFile& file : files) {
@@ -210,9 +209,13 @@ void giveBackHostNames(const HostNames& names, const std::vector<RestoredFile>& 
             giveName(file.dosPath, found->second);
             const dos::DosStamp version{file.fileTime, file.fileDate};
             const dos::DosStamp recorded = dos::stampFromHostTime(found->second.seconds);
-            // The archive bit stays as the restore left it.
+            // The exact time only for the version the record describes; the archive bit
+            // stays as the restore left it.
             if (recorded.time == version.time && recorded.date == version.date)
-                dos::setHostTime(file.dosPath.c_str(), found->second.seconds, found->second.nanoseconds);
+                dos::setHostModeAndTime(file.dosPath.c_str(), found->second.mode, found->second.seconds,
+                                        found->second.nanoseconds);
+            else
+                dos::setHostMode(file.dosPath.c_str(), found->second.mode);
         }
         for (std::string folder = folderOf(file.dosPath); folder.size() > 3; folder = folderOf(folder))
             folders.insert(folder);
@@ -239,7 +242,7 @@ void giveBackHostNames(const HostNames& names, const std::vector<RestoredFile>& 
         const auto found = names.find(*folder);
         if (found == names.end() || found->second.kind != HostKind::Folder) continue;
         giveName(*folder, found->second);
-        dos::setHostTime(folder->c_str(), found->second.seconds, found->second.nanoseconds);
+        dos::setHostModeAndTime(folder->c_str(), found->second.mode, found->second.seconds, found->second.nanoseconds);
     }
 }
 

@@ -333,31 +333,35 @@ int chmodNoFollow(const Folder& folder, const char* name, mode_t mode) {
 
 }  // namespace
 
-int setHostMode(const char* dosPath, uint32_t mode) {
-    Resolved where;
-    if (resolveExisting(dosPath, &where) != 0) return -1;
-    if (where.isRoot || (!S_ISREG(where.info.st_mode) && !S_ISDIR(where.info.st_mode))) {
+namespace {
+
+// The permission bits of a regular file or directory looked up: where->info follows. 0, or
+// -1 with the DOS error set.
+int setModeOf(Resolved* where, uint32_t mode) {
+    if (where->isRoot || (!S_ISREG(where->info.st_mode) && !S_ISDIR(where->info.st_mode))) {
         setLastError(ErrAccessDenied);
         return -1;
     }
-    const int drive = where.dos.drive;
-    if (checkDriveWritable(drive, where.root, false) != 0) return -1;
-    if ((where.info.st_mode & 07777) == (mode & 07777)) {
+    const int drive = where->dos.drive;
+    if (checkDriveWritable(drive, where->root, false) != 0) return -1;
+    if ((where->info.st_mode & 07777) == (mode & 07777)) {
         setLastError(0);  // already so
         return 0;
     }
-    if (retryCritical(drive, [&] { return chmodNoFollow(*where.folder, where.hostName.c_str(), mode & 07777); }) != 0) {
+    if (retryCritical(drive, [&] { return chmodNoFollow(*where->folder, where->hostName.c_str(), mode & 07777); }) !=
+        0) {
         setLastError(dosErrorOf(errno));
         return -1;
     }
+    where->info.st_mode = (where->info.st_mode & ~mode_t{07777}) | (mode & 07777);
     noteDriveChanged(drive);
     setLastError(0);
     return 0;
 }
 
-int setHostTime(const char* dosPath, int64_t seconds, int32_t nanoseconds) {
-    Resolved where;
-    if (resolveExisting(dosPath, &where) != 0) return -1;
+// The exact modification time of an entry looked up, its archive bit kept. 0, or -1 with
+// the DOS error set.
+int setTimeOf(const Resolved& where, int64_t seconds, int32_t nanoseconds) {
     if (where.isRoot || nanoseconds < 0 || nanoseconds > 999999999) {
         setLastError(ErrAccessDenied);
         return -1;
@@ -392,6 +396,30 @@ int setHostTime(const char* dosPath, int64_t seconds, int32_t nanoseconds) {
     noteDriveChanged(drive);
     setLastError(0);
     return 0;
+}
+
+}  // namespace
+
+int setHostMode(const char* dosPath, uint32_t mode) {
+    Resolved where;
+    if (resolveExisting(dosPath, &where) != 0) return -1;
+    return setModeOf(&where, mode);
+}
+
+int setHostTime(const char* dosPath, int64_t seconds, int32_t nanoseconds) {
+    Resolved where;
+    if (resolveExisting(dosPath, &where) != 0) return -1;
+    return setTimeOf(where, seconds, nanoseconds);
+}
+
+int setHostModeAndTime(const char* dosPath, uint32_t mode, int64_t seconds, int32_t nanoseconds) {
+    Resolved where;
+    if (resolveExisting(dosPath, &where) != 0) return -1;
+    const int moded = setModeOf(&where, mode);
+    const int error = lastError();
+    if (setTimeOf(where, seconds, nanoseconds) != 0) return -1;
+    setLastError(error);
+    return moded;
 }
 
 }  // namespace dos

@@ -216,6 +216,11 @@ int openHandle(const char* path, OpenMode mode, Handle* handle);
 // given attributes (AttrNormal, AttrHidden, ...). 0 and *handle set, or -1.
 int createHandle(const char* path, uint8_t attributes, Handle* handle);
 
+// Opens an existing regular file for reading and writing as openHandle does, or, where
+// the path names nothing, creates it as createHandle does (AttrNormal), from one look at
+// the path; *created says which. 0 and *handle set, or -1.
+int openOrCreateHandle(const char* path, Handle* handle, bool* created);
+
 // Reads up to count bytes: the number read (0 at the end of the file), or -1.
 int32_t readHandle(Handle handle, void* buffer, uint32_t count);
 
@@ -309,6 +314,11 @@ int setHostMode(const char* dosPath, uint32_t mode);
 // its record is written again for the new time). 0, or -1: ErrAccessDenied for the root or
 // nanoseconds out of range; ErrFileNotFound and the usual codes.
 int setHostTime(const char* dosPath, int64_t seconds, int32_t nanoseconds);
+
+// setHostMode, then setHostTime, of a regular file or directory, from one look at the
+// path; each is tried whether the other failed or not. 0, or -1 with the error of the
+// last that failed.
+int setHostModeAndTime(const char* dosPath, uint32_t mode, int64_t seconds, int32_t nanoseconds);
 
 // Makes in the DOS directory a symbolic link of host name hostName holding target (any
 // text, kept as it is, never followed or checked), only where nothing of that name is.

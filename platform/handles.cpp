@@ -101,12 +101,8 @@ int openHost(const Resolved& where, int flags, mode_t mode) {
 // Whether an existing entry may be written as a file: a regular file the owner may write.
 bool writableFile(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) != 0; }
 
-}  // namespace
-
-int openHandle(const char* path, OpenMode mode, Handle* handle) {
-    Resolved where;
-    if (resolvePath(path, false, &where) != 0) return -1;
-    if (!where.exists) return fail(ErrFileNotFound);
+// Opens an existing regular file of a path resolved and looked up, as openHandle does.
+int openResolved(const Resolved& where, OpenMode mode, Handle* handle) {
     bool write = mode == OpenWrite || mode == OpenReadWrite;
     // Looked up as a regular file just now: opened without asking again.
     if (!S_ISREG(where.info.st_mode) || (write && !writableFile(where.info))) return fail(ErrAccessDenied);
@@ -123,16 +119,18 @@ int openHandle(const char* path, OpenMode mode, Handle* handle) {
     return succeed();
 }
 
-int createHandle(const char* path, uint8_t attributes, Handle* handle) {
-    Resolved where;
-    if (resolveFolder(path, false, &where) != 0) return -1;
+// Creates (or truncates) the file of a path resolved as createHandle does; `looked`: its
+// last name was looked up already.
+int createResolved(Resolved& where, bool looked, uint8_t attributes, Handle* handle) {
     if (where.isRoot) return fail(ErrAccessDenied);
     const int drive = where.dos.drive;
     const bool floppy = isFloppyDrive(drive);
     // A name that only its own host name can show is made at once on a drive that takes
     // changes: an entry of that name is looked up only when the making finds it there.
-    bool looked = !shownOnlyByItself(where.hostName) || (floppy && floppyWritable(drive, where.root, false) != 0);
-    if (looked && lookupLast(&where) != 0) return -1;
+    if (!looked) {
+        looked = !shownOnlyByItself(where.hostName) || (floppy && floppyWritable(drive, where.root, false) != 0);
+        if (looked && lookupLast(&where) != 0) return -1;
+    }
     const mode_t mode = (attributes & AttrReadOnly) ? 0444 : 0666;
     int fd = -1;
     for (;;) {
@@ -173,6 +171,28 @@ int createHandle(const char* path, uint8_t attributes, Handle* handle) {
     markWritten(&file);
     *handle = addHandle(file);
     return succeed();
+}
+
+}  // namespace
+
+int openHandle(const char* path, OpenMode mode, Handle* handle) {
+    Resolved where;
+    if (resolvePath(path, false, &where) != 0) return -1;
+    if (!where.exists) return fail(ErrFileNotFound);
+    return openResolved(where, mode, handle);
+}
+
+int createHandle(const char* path, uint8_t attributes, Handle* handle) {
+    Resolved where;
+    if (resolveFolder(path, false, &where) != 0) return -1;
+    return createResolved(where, false, attributes, handle);
+}
+
+int openOrCreateHandle(const char* path, Handle* handle, bool* created) {
+    Resolved where;
+    if (resolvePath(path, false, &where) != 0) return -1;
+    *created = !where.exists;
+    return where.exists ? openResolved(where, OpenReadWrite, handle) : createResolved(where, true, AttrNormal, handle);
 }
 
 int32_t readHandle(Handle handle, void* buffer, uint32_t count) {
