@@ -33,6 +33,12 @@
 // moved the blocks' data, and per file for the logging passes. The exit code is 0
 // whatever the figures and the check show.
 //
+// With --pull FILE, instead: the first 3000K of FILE (e.g. the corpus' text.bin) backed up
+// alone, compressed, onto one 2880K disk (blocks of 300K), then `mvpull A: *.*` of that
+// disk into an empty folder beside `compress -dc` of the same 3000K compressed by
+// `compress -b13`, alternated, each restored file checked against the source. With
+// BACKUP_BENCH_KEEP set in the environment the scratch folder is kept and named.
+//
 // Only the standard library and POSIX: the peers run as children through std::system,
 // timed with std::chrono; the scratch folder lives under the temporary directory.
 #include <algorithm>
@@ -636,6 +642,91 @@ void printUsage() {
                  "        sh /work/shared/bench/make-corpus.sh [OUTDIR]  (tree: OUTDIR/home)\n");
 }
 
+// The whole content of a host file ("" when it cannot be read).
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// mvpull of compressed 300K blocks beside compress -dc: see the head of this file. 0, or
+// 1 when the disk could not be made.
+int pullBench(const fs::path& scratch, const fs::path& file, int runs) {
+    constexpr size_t PullBytes = 3000 * 1024;
+    std::error_code ec;
+    const fs::path tree = scratch / "pulltree", compressed = scratch / "data.Z";
+    fs::create_directories(tree, ec);
+    std::string data = fileBytes(file);
+    if (data.size() < PullBytes) {
+        std::fprintf(stderr, "backup_bench: %s has less than 3000K\n", file.c_str());
+        return 1;
+    }
+    data.resize(PullBytes);
+    std::ofstream(tree / "DATA.TXT", std::ios::binary) << data;
+    std::system(("compress -b13 -c " + shellQuoted((tree / "DATA.TXT").string()) + " > " +
+                 shellQuoted(compressed.string())).c_str());
+
+    if (mapDrives(scratch, tree) != 0) return 1;
+    catalog::Catalog cat;
+    BenchScreen screen;
+    Operator op;
+    freshCatalog(cat);
+    installOperator(screen, op);
+    engine::relogAllDrives(cat, screen);
+    media::BlockFileIo io;
+    io.compressionCutoff = 0;
+    std::vector<uint8_t> source(media::TransferBufferSize), block(media::TransferBufferSize);
+    std::string startDirectory;
+    const int startDrive = dos::currentDrive();
+    dos::getCurrentDirectory(startDrive, &startDirectory);
+    engine::Workspace work{cat,  io, source.data(), block.data(), media::TransferBufferSize,
+                           screen, startDrive, startDirectory};
+    const int16_t result = engine::startBackup(work);
+    const int blocks = catalog::countBlocks(cat.files, catalog::BackedUp);
+    if (result != 0 || op.disksMade != 1 || blocks < 10) {
+        std::fprintf(stderr, "backup_bench: the backup of the 3000K gave result %d, %d disks, %d blocks\n", result,
+                     op.disksMade, blocks);
+        return 1;
+    }
+    const ShelfUsage usage = shelfUsage(scratch / "shelf");
+    const fs::path mvpull = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "tools" / "mvpull";
+    const fs::path pulled = scratch / "pulled", expanded = scratch / "expanded";
+    const std::string pullCommand = "cd " + shellQuoted(pulled.string()) + " && MORVANTA_DRIVES=" +
+                                    shellQuoted("A=floppy:" + (scratch / "shelf").string() + ":2880;C=" +
+                                                pulled.string()) +
+                                    " " + shellQuoted(mvpull.string()) + " A: '*.*' > /dev/null";
+    const std::string expandCommand = "compress -dc " + shellQuoted(compressed.string()) + " > " +
+                                      shellQuoted((expanded / "DATA.TXT").string());
+    std::printf("backup_bench --pull: %s, 3000K in %d blocks of 300K, block files %llu bytes; compress -b13: "
+                "%llu bytes\n",
+                file.c_str(), blocks, static_cast<unsigned long long>(usage.blockBytes),
+                static_cast<unsigned long long>(fs::file_size(compressed, ec)));
+    std::vector<double> pullMBs, expandMBs, ratio;
+    int wrong = 0;
+    const double mb = static_cast<double>(PullBytes) / 1e6;
+    for (int run = 1; run <= runs; ++run) {
+        for (const fs::path& folder : {pulled, expanded}) {
+            fs::remove_all(folder, ec);
+            fs::create_directories(folder, ec);
+        }
+        const double pull = timeCommand(pullCommand), expand = timeCommand(expandCommand);
+        const bool same = fileBytes(pulled / "DATA.TXT") == data && fileBytes(expanded / "DATA.TXT") == data;
+        if (!same) ++wrong;
+        std::printf("run %d: mvpull %.4f s, compress -dc %.4f s%s\n", run, pull, expand,
+                    same ? "" : "  (a file came back different)");
+        if (pull > 0 && expand > 0) {
+            pullMBs.push_back(mb / pull);
+            expandMBs.push_back(mb / expand);
+            ratio.push_back(expand / pull);
+        }
+    }
+    std::printf("\nsummary over %d runs\n", runs);
+    printRow("mvpull A: *.*", pullMBs, "MB/s");
+    printRow("compress -dc", expandMBs, "MB/s");
+    printRow("speed mvpull/compress -dc", ratio, "x  (target >= 2)");
+    std::printf("  different after the pull      %d runs\n", wrong);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -644,6 +735,18 @@ int main(int argc, char** argv) {
     if (argc > 2 && std::strcmp(argv[1], "--runs") == 0) {
         runs = std::max(1, std::atoi(argv[2]));
         first = 3;
+    }
+    const fs::path scratch = fs::temp_directory_path() /
+                             ("backup_bench_" + std::to_string(std::random_device{}()));
+    if (first + 2 == argc && std::strcmp(argv[first], "--pull") == 0) {
+        std::error_code ec;
+        const int result = pullBench(scratch, fs::absolute(argv[first + 1], ec), runs);
+        // BACKUP_BENCH_KEEP set: the disk and the folders stay, to look into.
+        if (std::getenv("BACKUP_BENCH_KEEP") != nullptr)
+            std::printf("kept: %s\n", scratch.c_str());
+        else
+            fs::remove_all(scratch, ec);
+        return result;
     }
     if (first + 1 != argc) {
         printUsage();
@@ -657,8 +760,6 @@ int main(int argc, char** argv) {
                      argv[first]);
         return 1;
     }
-    const fs::path scratch = fs::temp_directory_path() /
-                             ("backup_bench_" + std::to_string(std::random_device{}()));
     const TreeSize size = treeSize(tree);
     std::printf("backup_bench: %s, %llu files, %llu bytes, %d runs\n", tree.c_str(),
                 static_cast<unsigned long long>(size.files),

@@ -103,10 +103,18 @@ void readBlockFileBytes(const char* blockPath, BlockFileBytes* out,
             const size_t limit = static_cast<size_t>(dataReadLimit(out->header));
             const auto from = first.begin() + static_cast<std::ptrdiff_t>(headerSize);
             out->data.assign(from, from + static_cast<std::ptrdiff_t>(std::min(limit, first.size() - headerSize)));
-            std::vector<uint8_t> rest;
             if (first.size() == static_cast<size_t>(FirstRead) && out->data.size() < limit) {
-                ok = readUpTo(block, static_cast<int64_t>(limit - out->data.size()), &rest) == 0;
-                out->data.insert(out->data.end(), rest.begin(), rest.end());
+                // The rest of a larger block, read into place: as much as the file holds.
+                const int32_t fileLength = dos::handleLength(block);
+                const size_t have = out->data.size();
+                const size_t there = fileLength > 0 ? static_cast<size_t>(fileLength) - headerSize : 0;
+                out->data.resize(std::clamp(there, have, limit));
+                const int32_t got = out->data.size() == have
+                                        ? 0
+                                        : dos::readHandle(block, out->data.data() + have,
+                                                          static_cast<uint32_t>(out->data.size() - have));
+                ok = got >= 0;
+                out->data.resize(have + static_cast<size_t>(std::max(got, 0)));
             }
         }
         out->headerRead = ok;
@@ -211,9 +219,9 @@ std::future<void> CodecWorkers::run(std::function<void(LzwCodec&)> job) {
     return done;
 }
 
-int CodecWorkers::defaultThreads() {
+int CodecWorkers::defaultThreads(bool callerMostlyWaits) {
     const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp<unsigned>(cores > 1 ? cores - 1 : 1, 1, 2));
+    return static_cast<int>(std::clamp<unsigned>(callerMostlyWaits || cores <= 1 ? cores : cores - 1, 1, 2));
 }
 
 void CodecWorkers::work() {

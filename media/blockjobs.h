@@ -100,8 +100,9 @@ public:
     std::future<void> run(std::function<void(LzwCodec&)> job);
 
     // The worker threads a run uses by default: one less than the machine's cores, at
-    // least one, at most two.
-    static int defaultThreads();
+    // least one, at most two; one per core (at most two) for a caller that mostly waits
+    // for them.
+    static int defaultThreads(bool callerMostlyWaits = false);
 
 private:
     void work();

@@ -157,7 +157,8 @@ void restoreIfMatching(Pull& pull, Fetched& fetched) {
 // Restores the block files in disk order, up to BlocksInFlight read and decoding ahead of
 // the one being written.
 void restoreAll(Pull& pull, const std::vector<std::string>& blockPaths) {
-    media::CodecWorkers workers(media::CodecWorkers::defaultThreads());
+    // This thread only reads and writes between its waits for the workers.
+    media::CodecWorkers workers(media::CodecWorkers::defaultThreads(true));
     std::deque<std::unique_ptr<Fetched>> ahead;
     size_t next = 0;
     for (;;) {
