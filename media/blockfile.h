@@ -87,7 +87,6 @@ int16_t verifyBlock(BlockFileIo& io, const char* blockPath, BlockHeader* header,
 // missing one shows up when the file in it cannot be made).
 void makePathDirectories(const std::string& path);
 
-
 // 0 when the header of blockPath matches (headerMatches); -1 otherwise or when it
 // cannot be read.
 int16_t checkBlockHeader(BlockFileIo& io, const char* blockPath, uint16_t fileTime,

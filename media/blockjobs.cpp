@@ -107,7 +107,9 @@ void readBlockFileBytes(const char* blockPath, BlockFileBytes* out,
                 // The rest of a larger block, read into place: as much as the file holds.
                 const int32_t fileLength = dos::handleLength(block);
                 const size_t have = out->data.size();
-                const size_t there = fileLength > 0 ? static_cast<size_t>(fileLength) - headerSize : 0;
+                const size_t there = fileLength > static_cast<int32_t>(headerSize)
+                                         ? static_cast<size_t>(fileLength) - headerSize
+                                         : 0;
                 out->data.resize(std::clamp(there, have, limit));
                 const int32_t got = out->data.size() == have
                                         ? 0

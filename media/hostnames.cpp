@@ -197,7 +197,7 @@ void addLinksAndEmptyFolders(const HostNames& names, HostNames* out) {
 void giveBackHostNames(const HostNames& names, const std::vector<RestoredFile>& files, bool linksAndEmptyFolders,
                        std::vector<std::string>* problems) {
     // The host name first (the DOS path stays valid: the name shows as the same DOS
-    // name), then the mode and time; a competing entry leaves the DOS name.
+    // name; a competing entry leaves the DOS name), then the mode and time.
     const auto giveName = [&](const std::string& path, const HostEntry& entry) {
         if (!entry.hostName.empty() && dos::giveHostName(path.c_str(), entry.hostName) != 0)
             problems->push_back(path + ": Restored Under Its DOS Name (Another Entry Takes Its Name)");

@@ -331,10 +331,6 @@ int chmodNoFollow(const Folder& folder, const char* name, mode_t mode) {
     return host::fchmodat(folder.fd, name, mode, 0);
 }
 
-}  // namespace
-
-namespace {
-
 // The permission bits of a regular file or directory looked up: where->info follows. 0, or
 // -1 with the DOS error set.
 int setModeOf(Resolved* where, uint32_t mode) {
