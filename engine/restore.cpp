@@ -35,6 +35,7 @@ struct FileRestore {
     uint16_t time = 0, date = 0;
     bool createdOrCut = false;  // this run made the target anew
     bool failed = false;        // a block of it failed
+    bool finished = false;      // it took its mode, exact time and archive bit as it was written
     int16_t row = -1;           // a row of the file
     std::string target;
 };
@@ -125,10 +126,19 @@ int16_t restoreOneBlock(Run& run, Fetched& fetched) {
     // A block of another version than the one already written into the file is not
     // written: the file would mix two versions under one stamp.
     const dos::DosStamp version{file.time, file.date};
+    // A file of this one block takes its mode, exact time and archive bit as it is written.
+    const int32_t rowBytes = int32_t{catalog::rowBlockSizeK(files, row)} * 1024;
+    const media::BlockHeader& header = fetched.block.header;
+    dos::HandleFinish finish;
+    const bool finishing = fetched.block.headerRead &&
+                           media::blockDataWhole(header.blockLength, header.blockLength, rowBytes) &&
+                           media::finishOfEntry(run.work.catalog.host, target, header,
+                                                run.work.catalog.setup.updateArchiveFlag != 0, &finish);
     media::RestoreReport report;
     if (fetched.decodedDone.valid()) fetched.decodedDone.wait();
     const int16_t result = media::writeDecodedBlock(target.c_str(), fetched.block, fetched.decoded, &report,
-                                                    file.versionFixed ? &version : nullptr);
+                                                    file.versionFixed ? &version : nullptr,
+                                                    finishing ? &finish : nullptr);
     if (report.startedFresh) file.createdOrCut = true;
     if (report.targetOpened && !file.versionFixed) {
         file.versionFixed = true;
@@ -136,12 +146,12 @@ int16_t restoreOneBlock(Run& run, Fetched& fetched) {
         file.date = report.fileDate;
     }
     // A block that gave back more than 1K less than it holds is damaged.
-    const bool restored = result == 0 && media::blockDataWhole(report.bytes, report.blockLength,
-                                                               int32_t{catalog::rowBlockSizeK(files, row)} * 1024);
+    const bool restored = result == 0 && media::blockDataWhole(report.bytes, report.blockLength, rowBytes);
     const bool aborted = !restored && run.screen.hardwareAbort() != 0;
     if (restored) {
         catalog::restoreDone(files, row);
-        clearArchiveAttribute(run.work.catalog.setup, target.c_str());
+        file.finished = report.finished;
+        if (!report.finished) clearArchiveAttribute(run.work.catalog.setup, target.c_str());
         run.progress.doneK += catalog::rowBlockSizeK(files, row);
         run.report.k += catalog::rowBlockSizeK(files, row);
         run.done.insert(target);
@@ -240,7 +250,7 @@ std::vector<media::RestoredFile> wholeFiles(const Run& run) {
     std::vector<media::RestoredFile> whole;
     for (const auto& [key, file] : run.restored)
         if (file.versionFixed && !file.failed && !blocksWaiting(run, file.row))
-            whole.push_back({file.target, file.time, file.date});
+            whole.push_back({file.target, file.time, file.date, file.finished});
     return whole;
 }
 

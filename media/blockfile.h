@@ -61,6 +61,7 @@ struct RestoreReport {
     bool targetOpened = false;  // the target was opened for writing
     bool startedFresh = false;  // ... and created or cut to nothing first
     int64_t bytes = 0;          // the bytes written at the block's offset
+    bool finished = false;      // the file took the finish it was given (writeDecodedBlock)
 };
 
 // Restores the block file blockPath into targetPath at the block's offset: a target

@@ -153,7 +153,7 @@ void decodeBlock(LzwCodec& codec, const BlockFileBytes& block, DecodedBlock* out
 }
 
 int16_t writeDecodedBlock(const char* targetPath, const BlockFileBytes& block, const DecodedBlock& decoded,
-                          RestoreReport* report, const dos::DosStamp* onlyVersion) {
+                          RestoreReport* report, const dos::DosStamp* onlyVersion, const dos::HandleFinish* finish) {
     RestoreReport ignored;
     if (report == nullptr) report = &ignored;
     *report = RestoreReport();
@@ -187,8 +187,11 @@ int16_t writeDecodedBlock(const char* targetPath, const BlockFileBytes& block, c
         ok = dos::writeHandle(target, decoded.bytes.data(), static_cast<uint32_t>(decoded.bytes.size())) ==
              static_cast<int32_t>(decoded.bytes.size());
     if (ok) report->bytes = static_cast<int64_t>(decoded.bytes.size());
-    // Stamped on the open file once everything is written: closing writes nothing more.
-    dos::setHandleStamp(target, dos::DosStamp{header.fileTime, header.fileDate});
+    // Stamped (or finished) on the open file once everything is written: closing writes
+    // nothing more.
+    report->finished = finish != nullptr && ok && decoded.whole && header.blockOffset == 0 &&
+                       dos::finishHandle(target, *finish) == 0;
+    if (!report->finished) dos::setHandleStamp(target, dos::DosStamp{header.fileTime, header.fileDate});
     if (dos::closeHandle(target) != 0) ok = false;
     return ok && decoded.whole ? 0 : -1;
 }

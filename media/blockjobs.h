@@ -77,10 +77,12 @@ struct DecodedBlock {
 void decodeBlock(LzwCodec& codec, const BlockFileBytes& block, DecodedBlock* out);
 
 // Writes a decoded block into the target as restoreBlock does (same version in place,
-// any other created or cut first; the header's stamp at the end). Results and *report as
-// restoreBlock's.
+// any other created or cut first; the header's stamp at the end). With `finish`, a block
+// decoded whole from the file's start ends with that finish instead of the header's
+// stamp (report->finished). Results and *report as restoreBlock's.
 int16_t writeDecodedBlock(const char* targetPath, const BlockFileBytes& block, const DecodedBlock& decoded,
-                          RestoreReport* report, const dos::DosStamp* onlyVersion = nullptr);
+                          RestoreReport* report, const dos::DosStamp* onlyVersion = nullptr,
+                          const dos::HandleFinish* finish = nullptr);
 
 // ---- Workers ------------------------------------------------------------------------
 

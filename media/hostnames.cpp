@@ -1,6 +1,7 @@
 // hostnames.cpp - the host names' bytes, the disks' host-names files, host paths.
 #include "media/hostnames.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <set>
@@ -194,6 +195,22 @@ void addLinksAndEmptyFolders(const HostNames& names, HostNames* out) {
         if (entry.kind == HostKind::Link || (entry.flags & HostEmptyFolder)) addEntriesOfPath(names, path, out);
 }
 
+bool finishOfEntry(const HostNames& names, const std::string& dosPath, const BlockHeader& header, bool clearArchive,
+                   dos::HandleFinish* out) {
+    const auto found = names.find(dosPath);
+    if (found == names.end() || found->second.kind != HostKind::File) return false;
+    const HostEntry& entry = found->second;
+    const dos::DosStamp recorded = dos::stampFromHostTime(entry.seconds);
+    if (header.blockOffset != 0 || entry.size != static_cast<uint64_t>(std::max(header.blockLength, 0)) ||
+        recorded.time != header.fileTime || recorded.date != header.fileDate)
+        return false;
+    *out = dos::HandleFinish{.mode = entry.mode,
+                             .seconds = entry.seconds,
+                             .nanoseconds = entry.nanoseconds,
+                             .clearArchive = clearArchive};
+    return true;
+}
+
 void giveBackHostNames(const HostNames& names, const std::vector<RestoredFile>& files, bool linksAndEmptyFolders,
                        std::vector<std::string>* problems) {
     // The host name first (the DOS path stays valid: the name shows as the same DOS
@@ -207,14 +224,14 @@ void giveBackHostNames(const HostNames& names, const std::vector<RestoredFile>& 
         const auto found = names.find(file.dosPath);
         if (found != names.end() && found->second.kind == HostKind::File) {
             giveName(file.dosPath, found->second);
-            const dos::DosStamp version{file.fileTime, file.fileDate};
-            const dos::DosStamp recorded = dos::stampFromHostTime(found->second.seconds);
             // The exact time only for the version the record describes; the archive bit
-            // stays as the restore left it.
-            if (recorded.time == version.time && recorded.date == version.date)
+            // stays as the restore left it. A file finished as it was written has both.
+            const dos::DosStamp recorded = dos::stampFromHostTime(found->second.seconds);
+            const bool described = recorded.time == file.fileTime && recorded.date == file.fileDate;
+            if (!file.finished && described)
                 dos::setHostModeAndTime(file.dosPath.c_str(), found->second.mode, found->second.seconds,
                                         found->second.nanoseconds);
-            else
+            else if (!file.finished)
                 dos::setHostMode(file.dosPath.c_str(), found->second.mode);
         }
         for (std::string folder = folderOf(file.dosPath); folder.size() > 3; folder = folderOf(folder))

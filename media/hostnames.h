@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "media/blockformat.h"
+#include "platform/dos.h"
+
 namespace media {
 
 // What an entry is on the host.
@@ -75,15 +78,25 @@ void addEntriesOfPath(const HostNames& names, const std::string& dosPath, HostNa
 // *out.
 void addLinksAndEmptyFolders(const HostNames& names, HostNames* out);
 
+// What a restore gives the file at dosPath as it writes the block whose header this is,
+// into *out: when the entry describes the file as that block holds it whole (a file of
+// the version's stamp whose size is the block's length, from offset 0), its mode and
+// exact time, and the archive bit cleared with clearArchive. False, *out untouched, when
+// it does not.
+bool finishOfEntry(const HostNames& names, const std::string& dosPath, const BlockHeader& header, bool clearArchive,
+                   dos::HandleFinish* out);
+
 // A file a restore wrote whole: its DOS path and the stamp of the version it holds.
 struct RestoredFile {
     std::string dosPath;
     uint16_t fileTime = 0, fileDate = 0;
+    bool finished = false;  // it took its mode and exact time as it was written
 };
 
 // Gives restored files back what DOS names cannot hold, by the entries: each file, then
 // each folder on its way (deepest last), takes its host name, its mode and, when the
-// entry describes the version restored (same DOS stamp), its exact time; with
+// entry describes the version restored (same DOS stamp), its exact time (a file
+// finished as it was written, only its name); with
 // linksAndEmptyFolders, the links and empty folders recorded are made last, each only
 // where nothing of its name exists. An entry that cannot take its host name (another
 // entry of the folder competes for its DOS name) keeps its DOS name; a link or folder

@@ -35,14 +35,16 @@ namespace {
 constexpr const char* archiveKey = "user.morvanta.archived";
 constexpr const char* flagsKey = "user.morvanta.attributes";
 
-// The archive record of a file's current state.
-std::string archiveRecord(const struct stat& info) {
+// The archive record of a file of this modification time and size.
+std::string archiveRecord(const struct timespec& modified, off_t size) {
     char text[64];
-    std::snprintf(text, sizeof text, "%lld.%09ld %lld",
-                  static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
-                  static_cast<long long>(info.st_size));
+    std::snprintf(text, sizeof text, "%lld.%09ld %lld", static_cast<long long>(modified.tv_sec), modified.tv_nsec,
+                  static_cast<long long>(size));
     return text;
 }
+
+// The archive record of a file's current state.
+std::string archiveRecord(const struct stat& info) { return archiveRecord(info.st_mtim, info.st_size); }
 
 // What the records of a file said, and its change time then.
 struct Records {
@@ -185,6 +187,12 @@ uint8_t attributesOf(const Folder& folder, const std::string& hostName, const st
 }
 
 void forgetArchiveRecord(int fd) { host::fremovexattr(fd, archiveKey); }
+
+int writeArchiveRecord(int fd, const struct timespec& modified, off_t size) {
+    const std::string text = archiveRecord(modified, size);
+    if (host::fsetxattr(fd, archiveKey, text.data(), text.size(), 0) == 0 || errno == ENOTSUP) return 0;
+    return -1;
+}
 
 int setHostAttributes(const std::string& hostPath, const struct stat& info, uint8_t attributes,
                       uint8_t which) {

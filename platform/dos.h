@@ -247,6 +247,21 @@ int commitHandle(Handle handle);
 int getHandleStamp(Handle handle, DosStamp* stamp);
 int setHandleStamp(Handle handle, DosStamp stamp);
 
+// What a restore gives a file it wrote whole, on its open handle.
+struct HandleFinish {
+    uint32_t mode = 0;          // host permission bits (mode & 07777)
+    int64_t seconds = 0;        // exact modification time: seconds since the epoch
+    int32_t nanoseconds = 0;    // and 0-999999999 nanoseconds
+    bool clearArchive = false;  // the archive bit cleared as well
+};
+
+// Gives the file open for writing its exact modification time, its permission bits and,
+// with clearArchive, a cleared archive bit (recorded for that time and the size the file
+// has as the handle wrote it), without a look at any path; nothing more is to be written
+// through the handle. 0, or -1 with the DOS error set (ErrAccessDenied for a handle open
+// for reading only or nanoseconds out of range).
+int finishHandle(Handle handle, const HandleFinish& finish);
+
 // Closes the handle (flushing it to the medium first when verify is on). 0 or -1.
 int closeHandle(Handle handle);
 

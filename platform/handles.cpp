@@ -33,7 +33,8 @@ struct OpenFile {
     bool written = false;
     bool fresh = false;     // made new by createHandle: no record to forget
     int64_t position = 0;   // the DOS file position
-    int64_t size = 0;       // virtual floppy: the file's size, as the platform changed it
+    int64_t size = 0;       // the file's size, as the platform saw it and changed it
+    mode_t hostMode = 0;    // its permission bits, as the platform saw or made them
     std::string disk;       // virtual floppy: the host folder of the disk the file is on
 };
 
@@ -98,6 +99,16 @@ int openHost(const Resolved& where, int flags, mode_t mode) {
     });
 }
 
+// The process's file-creation mask, read once (the platform never changes it for good).
+mode_t creationMask() {
+    static const mode_t mask = [] {
+        const mode_t kept = host::umask(0);
+        host::umask(kept);
+        return kept;
+    }();
+    return mask;
+}
+
 // Whether an existing entry may be written as a file: a regular file the owner may write.
 bool writableFile(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) != 0; }
 
@@ -114,6 +125,7 @@ int openResolved(const Resolved& where, OpenMode mode, Handle* handle) {
     file.drive = where.dos.drive;
     file.canWrite = write;
     file.size = where.info.st_size;
+    file.hostMode = where.info.st_mode & 07777;
     if (isFloppyDrive(file.drive)) file.disk = where.root;
     *handle = addHandle(file);
     return succeed();
@@ -158,11 +170,13 @@ int createResolved(Resolved& where, bool looked, uint8_t attributes, Handle* han
             floppyNoteEntry(drive, where.root, where.hostDir, true, 0);
     }
     if (!where.exists) noteNewEntry(*where.folder, where.hostName);
+    OpenFile file;
+    file.hostMode = where.exists ? where.info.st_mode & 07777 : mode & ~creationMask();
     if (where.exists && (attributes & AttrReadOnly)) {
         // Created over an existing file: it takes the attributes given, as on DOS.
-        host::fchmod(fd, where.info.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+        file.hostMode &= ~(S_IWUSR | S_IWGRP | S_IWOTH);
+        host::fchmod(fd, file.hostMode);
     }
-    OpenFile file;
     file.fd = fd;
     file.drive = drive;
     file.canWrite = true;
@@ -252,8 +266,8 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
         file->position += n;
     }
     if (done > 0) markWritten(file);
-    if (floppy && pos + done > size) {
-        floppyNoteResize(file->drive, file->disk, size, pos + done);
+    if (pos + done > size) {
+        if (floppy) floppyNoteResize(file->drive, file->disk, size, pos + done);
         file->size = static_cast<int64_t>(pos + done);
     }
     setLastError(0);
@@ -338,6 +352,28 @@ int setHandleStamp(Handle handle, DosStamp stamp) {
     times[1].tv_nsec = 0;
     if (retryCritical(file->drive, [&] { return host::futimens(file->fd, times); }) != 0)
         return fail(dosErrorOf(errno));
+    return succeed();
+}
+
+int finishHandle(Handle handle, const HandleFinish& finish) {
+    OpenFile* file = fileOf(handle);
+    if (file == nullptr) return -1;
+    if (!file->canWrite || finish.nanoseconds < 0 || finish.nanoseconds > 999999999) return fail(ErrAccessDenied);
+    if (checkFileWritable(file) != 0) return -1;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(finish.seconds);
+    times[1].tv_nsec = finish.nanoseconds;
+    const mode_t mode = finish.mode & 07777;
+    // The record first: the mode may take the owner's write away, and with it the right
+    // to write records.
+    if (retryCritical(file->drive, [&] { return host::futimens(file->fd, times); }) != 0 ||
+        (finish.clearArchive &&
+         retryCritical(file->drive, [&] { return writeArchiveRecord(file->fd, times[1], file->size); }) != 0) ||
+        (mode != file->hostMode && retryCritical(file->drive, [&] { return host::fchmod(file->fd, mode); }) != 0))
+        return fail(dosErrorOf(errno));
+    file->hostMode = mode;
     return succeed();
 }
 

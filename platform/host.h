@@ -137,6 +137,9 @@ inline int lsetxattr(const char* path, const char* key, const void* value, size_
 }
 inline int lremovexattr(const char* path, const char* key) { return counted(::lremovexattr(path, key)); }
 inline int fremovexattr(int fd, const char* key) { return counted(::fremovexattr(fd, key)); }
+inline int fsetxattr(int fd, const char* key, const void* value, size_t size, int flags) {
+    return counted(::fsetxattr(fd, key, value, size, flags));
+}
 inline ssize_t llistxattr(const char* path, char* list, size_t size) {
     return counted(::llistxattr(path, list, size));
 }

@@ -331,6 +331,11 @@ uint8_t attributesOf(const Folder& folder, const std::string& hostName, const st
 // Forgets the archive record of an open file (it was written). Quietly.
 void forgetArchiveRecord(int fd);
 
+// Writes the archive record of an open regular file whose modification time and size
+// are these: its archive bit reads clear while they stay so. 0, or -1 with errno (quiet,
+// 0, where the file system keeps no records).
+int writeArchiveRecord(int fd, const struct timespec& modified, off_t size);
+
 // Gives a host entry (info its lstat, taken before) the attribute bits of `which` as
 // `attributes` has them: read-only (the owner's write bit), archive (regular files: the
 // record), hidden and system (regular files and directories: recorded where the name

@@ -7,7 +7,9 @@
 // time zone sends nothing again; a chmod alone changes only the record.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -168,6 +170,18 @@ TEST_F(HostNames, ATreeComesBackWithEveryNameByteModeAndTime) {
     ASSERT_EQ(engine::restoreAll(work_), 0);
     EXPECT_TRUE(screen.texts(Box::Error).empty());
     EXPECT_EQ(snapshot(c), tree);
+    // Every file restored reads as backed up: its archive record holds its exact time and size.
+    for (const auto& entry : fs::recursive_directory_iterator(c)) {
+        if (!entry.is_regular_file() || entry.is_symlink()) continue;
+        struct stat info;
+        ASSERT_EQ(lstat(entry.path().c_str(), &info), 0);
+        char record[64] = {};
+        const ssize_t length = getxattr(entry.path().c_str(), "user.morvanta.archived", record, sizeof record - 1);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%lld.%09ld %lld", static_cast<long long>(info.st_mtim.tv_sec),
+                      info.st_mtim.tv_nsec, static_cast<long long>(info.st_size));
+        EXPECT_EQ(std::string(record, length > 0 ? static_cast<size_t>(length) : 0), expected) << entry.path();
+    }
     // Logged again, nothing is to be added.
     log();
     EXPECT_EQ(catalog::countBlocks(cat.files, ToAdd), 0);

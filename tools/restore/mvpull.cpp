@@ -39,6 +39,7 @@ int specMatches(const std::string& storedPath, const std::string& spec) {
 struct TargetState {
     bool madeThisRun = false;  // a block of this run created or cut it
     bool failed = false;       // a block for it was not restored whole
+    bool finished = false;     // its last block gave it its mode, exact time and archive bit
     uint16_t fileTime = 0, fileDate = 0;  // the stamp of the version restored
 };
 
@@ -132,15 +133,20 @@ void restoreIfMatching(Pull& pull, Fetched& fetched) {
     std::fflush(stdout);
     const size_t slash = stored.rfind('\\');
     if (slash > 2) media::makePathDirectories(stored.substr(0, slash));
+    // A file of this one block takes its mode, exact time and archive bit as it is written.
+    dos::HandleFinish finish;
+    const bool finishing = media::finishOfEntry(pull.names, stored, fetched.block.header, true, &finish);
     media::RestoreReport report;
     if (fetched.decodedDone.valid()) fetched.decodedDone.wait();
-    const int16_t result = media::writeDecodedBlock(stored.c_str(), fetched.block, fetched.decoded, &report);
+    const int16_t result = media::writeDecodedBlock(stored.c_str(), fetched.block, fetched.decoded, &report, nullptr,
+                                                    finishing ? &finish : nullptr);
     TargetState& target = pull.targets[stored];
     target.madeThisRun = target.madeThisRun || report.startedFresh;
     target.fileTime = report.fileTime;
     target.fileDate = report.fileDate;
+    target.finished = result == 0 && report.finished;
     if (result == 0) {
-        dos::clearArchive(stored.c_str());
+        if (!report.finished) dos::clearArchive(stored.c_str());
         return;
     }
     target.failed = true;
@@ -208,7 +214,7 @@ int main(int argc, char** argv) {
     std::vector<media::RestoredFile> whole;
     for (const auto& [path, target] : pull.targets) {
         if (target.madeThisRun && target.failed) dos::setFileStamp(path.c_str(), dos::nowStamp());
-        if (!target.failed) whole.push_back({path, target.fileTime, target.fileDate});
+        if (!target.failed) whole.push_back({path, target.fileTime, target.fileDate, target.finished});
     }
     // Host names, modes and exact times; the links and empty folders the specs name.
     media::HostNames names = pull.names;
