@@ -222,9 +222,11 @@ struct Pending {
     std::vector<uint8_t> encoded;
     int16_t encodeResult = 0;
     std::future<void> encodedDone;
-    // A block that goes unwritten is dropped only once its worker is done with it.
+    // A block that goes unwritten is dropped only once its worker is done with it; its
+    // source, kept open to clear its archive bit once written, is closed.
     ~Pending() {
         if (encodedDone.valid()) encodedDone.wait();
+        if (block.source >= 0) dos::closeHandle(block.source);
     }
 };
 
@@ -245,7 +247,7 @@ std::unique_ptr<Pending> prepare(Run& run, int16_t row) {
                                    .compress = pending->compress,
                                    .offset = int32_t{catalog::rowBlockOffsetK(files, row)} * 1024,
                                    .length = int32_t{catalog::rowBlockSizeK(files, row)} * 1024};
-    media::readBlockSource(what, &pending->block);
+    media::readBlockSource(what, &pending->block, run.setup.updateArchiveFlag != 0);
     pending->readAborted = run.screen.hardwareAbort() != 0;
     // The stamp of the file read is the row's: the version logged. A file that could not be
     // opened is looked for (is it gone, or unreadable?).
@@ -320,7 +322,8 @@ int16_t writeOneBlock(Run& run, int16_t disk, Pending& pending, bool* noSubdir) 
         leaveOut(run, row, source, "Could Not Be Read Or Written");
     } else {
         catalog::markBlockWritten(files, row);
-        clearArchiveAttribute(run.setup, source.c_str());
+        // The bit is cleared for the file as it was read: a change made since shows.
+        if (pending.block.source >= 0) dos::clearHandleArchive(pending.block.source);
         if (result == -2 && pending.compress) catalog::clearCompressible(files, row);
         run.progress.doneK += catalog::rowBlockSizeK(files, row);
         run.report.k += catalog::rowBlockSizeK(files, row);

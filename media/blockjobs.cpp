@@ -27,7 +27,7 @@ int readUpTo(dos::Handle handle, int64_t most, std::vector<uint8_t>* out) {
 
 }  // namespace
 
-void readBlockSource(const BlockToWrite& what, BlockSource* out) {
+void readBlockSource(const BlockToWrite& what, BlockSource* out, bool keepOpen) {
     *out = BlockSource();
     out->sourcePath = what.sourcePath;
     out->blockPath = what.blockPath;
@@ -46,7 +46,10 @@ void readBlockSource(const BlockToWrite& what, BlockSource* out) {
     const int64_t there = std::max<int64_t>(int64_t{fileLength} - what.offset, 0);
     const bool read = dos::seekHandle(source, what.offset, dos::SeekSet) == what.offset &&
                       readUpTo(source, std::min<int64_t>(int64_t{out->length} + 1, there), &out->bytes) == 0;
-    dos::closeHandle(source);
+    if (keepOpen)
+        out->source = source;
+    else
+        dos::closeHandle(source);
     if (!read) out->readResult = WriteUntouched;
 }
 
@@ -75,12 +78,8 @@ int16_t encodeBlock(LzwCodec& codec, bool compress, const BlockSource& source, s
 }
 
 int16_t writeEncodedBlock(const char* blockPath, const std::vector<uint8_t>& bytes, int16_t encoded) {
-    dos::Handle block;
-    if (dos::createHandle(blockPath, dos::AttrNormal, &block) != 0) return WriteUntouched;
-    bool ok = dos::writeHandle(block, bytes.data(), static_cast<uint32_t>(bytes.size())) ==
-              static_cast<int32_t>(bytes.size());
-    if (dos::closeHandle(block) != 0) ok = false;
-    return ok ? encoded : -1;
+    const int written = dos::writeNewFile(blockPath, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return written == 0 ? encoded : written == -1 ? WriteUntouched : -1;
 }
 
 void readBlockFileBytes(const char* blockPath, BlockFileBytes* out,

@@ -35,10 +35,12 @@ struct BlockSource {
     int16_t readResult = 0;      // 0, or WriteUntouched when the source could not be read
     bool opened = false;         // the source was opened: its stamp then is sourceStamp
     dos::DosStamp sourceStamp;
+    dos::Handle source = -1;     // the source, open for reading, when it was kept open
 };
 
 // Reads the block's source into *out (the paths copied). The block file is not touched.
-void readBlockSource(const BlockToWrite& what, BlockSource* out);
+// With keepOpen, an opened source stays open (out->source) for the caller to close.
+void readBlockSource(const BlockToWrite& what, BlockSource* out, bool keepOpen = false);
 
 // The block file's bytes of a block read: its header and its data, LZW-compressed when
 // compress is set and compression pays, else stored. No file is touched. Result as

@@ -194,6 +194,26 @@ int writeArchiveRecord(int fd, const struct timespec& modified, off_t size) {
     return -1;
 }
 
+int clearArchiveOn(int fd, const struct stat& info) {
+    const Records* known = keptFor(info);
+    if (!S_ISREG(info.st_mode) || (known != nullptr && !archiveBitSet(*known, info))) return 0;
+    const mode_t mode = info.st_mode & 07777;
+    const bool readOnly = (mode & S_IWUSR) == 0;
+    if (readOnly) host::fchmod(fd, mode | S_IWUSR);
+    const int result = writeArchiveRecord(fd, info.st_mtim, info.st_size);
+    const int error = errno;
+    if (readOnly) host::fchmod(fd, mode);
+    struct stat after;
+    if (result == 0 && known != nullptr && host::fstat(fd, &after) == 0) {
+        Records records = *known;
+        records.archived = true;
+        records.record = archiveRecord(info);
+        keepRecords(after, std::move(records));
+    }
+    errno = error;
+    return result;
+}
+
 int setHostAttributes(const std::string& hostPath, const struct stat& info, uint8_t attributes,
                       uint8_t which) {
     const char* path = hostPath.c_str();

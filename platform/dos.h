@@ -221,6 +221,11 @@ int createHandle(const char* path, uint8_t attributes, Handle* handle);
 // the path; *created says which. 0 and *handle set, or -1.
 int openOrCreateHandle(const char* path, Handle* handle, bool* created);
 
+// Creates (or truncates) a file, writes the bytes into it and closes it, looking at the
+// drive once, as the file is made. 0; -1 when it could not be made; -2 when it was made
+// but not written whole (lastError 0 for a full disk) or could not be closed.
+int writeNewFile(const char* path, const void* bytes, uint32_t count);
+
 // Reads up to count bytes: the number read (0 at the end of the file), or -1.
 int32_t readHandle(Handle handle, void* buffer, uint32_t count);
 
@@ -274,6 +279,12 @@ int getAttributes(const char* path, uint8_t* attributes);
 // records the file as archived; setting it forgets that record. Hidden and system
 // cannot be changed on the host and are ignored. 0 or -1.
 int setAttributes(const char* path, uint8_t attributes);
+
+// Clears the archive bit of the regular file open through the handle as the file was
+// when handleLengthAndStamp last looked at it: its record holds that time and size, so a
+// change made since still reads as set. On the handle, without a look at any path. 0, or
+// -1 with the DOS error set (ErrAccessDenied when the handle never looked at the file).
+int clearHandleArchive(Handle handle);
 
 // Clears a regular file's archive bit as setAttributes does, leaving its other attributes,
 // with one look at the path: the record is written for the file as it is now, unless the

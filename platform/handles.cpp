@@ -35,6 +35,8 @@ struct OpenFile {
     int64_t position = 0;   // the DOS file position
     int64_t size = 0;       // the file's size, as the platform saw it and changed it
     mode_t hostMode = 0;    // its permission bits, as the platform saw or made them
+    bool seen = false;      // the file was looked at through the handle (handleLengthAndStamp):
+    struct stat info = {};  // what it was then
     std::string disk;       // virtual floppy: the host folder of the disk the file is on
 };
 
@@ -81,8 +83,11 @@ void markWritten(OpenFile* file) {
 }
 
 // Before a change through an open file: on a virtual floppy drive, waits until the
-// disk the file is on is in the drive again and can be written. 0 or -1.
-int checkFileWritable(const OpenFile* file) { return checkDriveWritable(file->drive, file->disk, true); }
+// disk the file is on is in the drive again and can be written; with `look`, the drive is
+// looked at (else what the platform saw of it moments ago serves). 0 or -1.
+int checkFileWritable(const OpenFile* file, bool look = true) {
+    return checkDriveWritable(file->drive, file->disk, look);
+}
 
 // Opens the entry a resolved path names in its kept folder, through the critical-error
 // handler: never through a link at its end, and a FIFO or device put in its place since
@@ -226,13 +231,15 @@ int32_t readHandle(Handle handle, void* buffer, uint32_t count) {
     return static_cast<int32_t>(got);
 }
 
-int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
-    OpenFile* file = fileOf(handle);
-    if (file == nullptr) return -1;
+namespace {
+
+// writeHandle's work; with `look` false, the drive was looked at as the file was opened,
+// moments ago.
+int32_t writeOpenFile(OpenFile* file, const void* buffer, uint32_t count, bool look) {
     if (!file->canWrite) return fail(ErrAccessDenied);
     if (count > INT32_MAX) count = INT32_MAX;
     if (count == 0) return succeed();
-    if (checkFileWritable(file) != 0) return -1;
+    if (checkFileWritable(file, look) != 0) return -1;
     uint64_t allowed = count;
     const bool floppy = isFloppyDrive(file->drive);
     const uint64_t pos = static_cast<uint64_t>(file->position);
@@ -274,6 +281,24 @@ int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
     return static_cast<int32_t>(done);
 }
 
+}  // namespace
+
+int32_t writeHandle(Handle handle, const void* buffer, uint32_t count) {
+    OpenFile* file = fileOf(handle);
+    return file == nullptr ? -1 : writeOpenFile(file, buffer, count, true);
+}
+
+int writeNewFile(const char* path, const void* bytes, uint32_t count) {
+    Handle handle;
+    if (createHandle(path, AttrNormal, &handle) != 0) return -1;
+    const bool whole = writeOpenFile(fileOf(handle), bytes, count, false) == static_cast<int32_t>(count);
+    const int error = lastError();  // 0 for a full disk
+    const bool closed = closeHandle(handle) == 0;
+    if (whole && closed) return 0;
+    if (!whole) setLastError(error);
+    return -2;
+}
+
 int32_t seekHandle(Handle handle, int32_t offset, SeekFrom from) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return -1;
@@ -300,9 +325,22 @@ int32_t handleLengthAndStamp(Handle handle, DosStamp* stamp) {
     if (file == nullptr) return -1;
     struct stat info;
     if (host::fstat(file->fd, &info) != 0 || info.st_size > INT32_MAX) return fail(ErrAccessDenied);
+    file->seen = true;
+    file->info = info;
     *stamp = stampFromHostTime(info.st_mtim.tv_sec);
     setLastError(0);
     return static_cast<int32_t>(info.st_size);
+}
+
+int clearHandleArchive(Handle handle) {
+    OpenFile* file = fileOf(handle);
+    if (file == nullptr) return -1;
+    if (!file->seen) return fail(ErrAccessDenied);
+    if (checkFileWritable(file, false) != 0) return -1;
+    if (retryCritical(file->drive, [&] { return clearArchiveOn(file->fd, file->info); }) != 0)
+        return fail(dosErrorOf(errno));
+    noteDriveChanged(file->drive);
+    return succeed();
 }
 
 int truncateHandle(Handle handle) {

@@ -336,6 +336,12 @@ void forgetArchiveRecord(int fd);
 // 0, where the file system keeps no records).
 int writeArchiveRecord(int fd, const struct timespec& modified, off_t size);
 
+// Clears the archive bit of an open regular file as it was when info was taken (its
+// fstat): nothing when the records kept show it clear already; a read-only file is made
+// writable for the moment; the records are kept with the change time the record gives
+// the file. 0, or -1 with errno.
+int clearArchiveOn(int fd, const struct stat& info);
+
 // Gives a host entry (info its lstat, taken before) the attribute bits of `which` as
 // `attributes` has them: read-only (the owner's write bit), archive (regular files: the
 // record), hidden and system (regular files and directories: recorded where the name

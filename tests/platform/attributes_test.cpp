@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 
 #include "platform/internal.h"
@@ -72,6 +73,41 @@ TEST_F(AttributeTest, ArchiveBitFollowsWritesAndClearing) {
     EXPECT_EQ(attributes(), dos::AttrReadOnly);
     ASSERT_EQ(dos::setAttributes("DATA.BIN", dos::AttrReadOnly | dos::AttrArchive), 0);
     EXPECT_EQ(attributes(), dos::AttrReadOnly | dos::AttrArchive);
+}
+
+// Cleared through the handle a backup read the file by, the bit holds for the file as it
+// was read: a change made since still shows; a read-only file stays read-only.
+TEST_F(AttributeTest, ArchiveBitClearedThroughAHandleIsForTheFileAsItWasRead) {
+    if (!xattrs) GTEST_SKIP() << "no user extended attributes here";
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool changedSince;
+    };
+    for (const Case c : {Case{"unchanged", 0644, false}, Case{"read-only", 0444, false},
+                         Case{"appended to after the read", 0644, true}}) {
+        SCOPED_TRACE(c.what);
+        chmod((top + "/c/DATA.BIN").c_str(), 0644);
+        file("c/DATA.BIN", "0123456789");
+        ASSERT_EQ(chmod((top + "/c/DATA.BIN").c_str(), c.mode), 0);
+        ASSERT_EQ(dos::setAttributes("DATA.BIN", (c.mode & S_IWUSR) ? dos::AttrArchive
+                                                                   : dos::AttrArchive | dos::AttrReadOnly), 0);
+        dos::Handle handle;
+        ASSERT_EQ(dos::openHandle("DATA.BIN", dos::OpenRead, &handle), 0);
+        EXPECT_EQ(dos::clearHandleArchive(handle), -1);  // not looked at through the handle yet
+        dos::DosStamp stamp;
+        ASSERT_EQ(dos::handleLengthAndStamp(handle, &stamp), 10);
+        if (c.changedSince) {
+            std::ofstream(top + "/c/DATA.BIN", std::ios::app) << "more";
+        }
+        EXPECT_EQ(dos::clearHandleArchive(handle), 0);
+        EXPECT_EQ(dos::closeHandle(handle), 0);
+        EXPECT_EQ(archived(), !c.changedSince);
+        EXPECT_EQ((attributes() & dos::AttrReadOnly) != 0, (c.mode & S_IWUSR) == 0);
+        struct stat info;
+        ASSERT_EQ(stat((top + "/c/DATA.BIN").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+    }
 }
 
 TEST_F(AttributeTest, ReadOnlyIsTheOwnerWriteBit) {
