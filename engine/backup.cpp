@@ -309,7 +309,7 @@ int16_t writeOneBlock(Run& run, int16_t disk, Pending& pending, bool* noSubdir) 
     run.screen.setHardwareAbort(pending.readAborted ? 1 : 0);
     int16_t result = pending.block.readResult;
     if (result == 0) {
-        pending.encodedDone.wait();
+        run.workers.waitFor(pending.encodedDone);
         result = media::writeEncodedBlock(block.c_str(), pending.encoded, pending.encodeResult);
     }
     if (result == media::WriteUntouched && wasBackedUp) {

@@ -135,7 +135,7 @@ int16_t restoreOneBlock(Run& run, Fetched& fetched) {
                            media::finishOfEntry(run.work.catalog.host, target, header,
                                                 run.work.catalog.setup.updateArchiveFlag != 0, &finish);
     media::RestoreReport report;
-    if (fetched.decodedDone.valid()) fetched.decodedDone.wait();
+    if (fetched.decodedDone.valid()) run.workers.waitFor(fetched.decodedDone);
     const int16_t result = media::writeDecodedBlock(target.c_str(), fetched.block, fetched.decoded, &report,
                                                     file.versionFixed ? &version : nullptr,
                                                     finishing ? &finish : nullptr);

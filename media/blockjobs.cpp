@@ -3,6 +3,7 @@
 #include "media/blockjobs.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "media/lzw.h"
 
@@ -221,6 +222,20 @@ std::future<void> CodecWorkers::run(std::function<void(LzwCodec&)> job) {
     }
     wake_.notify_one();
     return done;
+}
+
+void CodecWorkers::waitFor(std::future<void>& done) {
+    while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        std::packaged_task<void(LzwCodec&)> task;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (jobs_.empty()) break;
+            task = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        task(callerCodec_);
+    }
+    done.wait();
 }
 
 int CodecWorkers::defaultThreads(bool callerMostlyWaits) {

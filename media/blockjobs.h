@@ -103,6 +103,11 @@ public:
     // Hands a job over; the future is ready when it has run.
     std::future<void> run(std::function<void(LzwCodec&)> job);
 
+    // Waits until the job whose future this is has run. Meanwhile the jobs no worker has
+    // taken yet are run on the caller's thread, the oldest first, so the caller does not
+    // sleep while there is coding to do. Called from one thread only (the caller's).
+    void waitFor(std::future<void>& done);
+
     // The worker threads a run uses by default: one less than the machine's cores, at
     // least one, at most two; one per core (at most two) for a caller that mostly waits
     // for them.
@@ -115,7 +120,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::packaged_task<void(LzwCodec&)>> jobs_;
     bool stopping_ = false;
-    LzwCodec callerCodec_;  // for a pool without threads
+    LzwCodec callerCodec_;  // for the jobs run on the caller's thread
     std::vector<std::thread> threads_;
 };
 

@@ -117,7 +117,7 @@ std::unique_ptr<Fetched> fetch(Pull& pull, media::CodecWorkers& workers, const s
 }
 
 // Restores one fetched block file to its stored path when that matches one of the specs.
-void restoreIfMatching(Pull& pull, Fetched& fetched) {
+void restoreIfMatching(Pull& pull, media::CodecWorkers& workers, Fetched& fetched) {
     if (!fetched.block.named) return;
     ++pull.blocks;
     if (!fetched.wanted) return;
@@ -137,7 +137,7 @@ void restoreIfMatching(Pull& pull, Fetched& fetched) {
     dos::HandleFinish finish;
     const bool finishing = media::finishOfEntry(pull.names, stored, fetched.block.header, true, &finish);
     media::RestoreReport report;
-    if (fetched.decodedDone.valid()) fetched.decodedDone.wait();
+    if (fetched.decodedDone.valid()) workers.waitFor(fetched.decodedDone);
     const int16_t result = media::writeDecodedBlock(stored.c_str(), fetched.block, fetched.decoded, &report, nullptr,
                                                     finishing ? &finish : nullptr);
     TargetState& target = pull.targets[stored];
@@ -173,7 +173,7 @@ void restoreAll(Pull& pull, const std::vector<std::string>& blockPaths) {
         if (ahead.empty()) return;
         const std::unique_ptr<Fetched> fetched = std::move(ahead.front());
         ahead.pop_front();
-        restoreIfMatching(pull, *fetched);
+        restoreIfMatching(pull, workers, *fetched);
     }
 }
 
