@@ -158,6 +158,26 @@ void freshCatalog(catalog::Catalog& cat) {
     catalog::appendSpec(cat.setup.compressionSpecs, "*.*", catalog::Include);
 }
 
+// What a run's workspace holds besides the catalog and the screen: the block I/O
+// (compression tried for every block), its buffers and the start location.
+struct RunBuffers {
+    media::BlockFileIo io;
+    std::vector<uint8_t> source = std::vector<uint8_t>(media::TransferBufferSize);
+    std::vector<uint8_t> block = std::vector<uint8_t>(media::TransferBufferSize);
+    int startDrive = dos::currentDrive();
+    std::string startDirectory;
+
+    RunBuffers() {
+        io.compressionCutoff = 0;
+        dos::getCurrentDirectory(startDrive, &startDirectory);
+    }
+    // A workspace on these buffers; they outlive it.
+    engine::Workspace workspace(catalog::Catalog& cat, catalog::ScreenServices& screen) {
+        return engine::Workspace{cat,    io,         source.data(), block.data(), media::TransferBufferSize,
+                                 screen, startDrive, startDirectory};
+    }
+};
+
 // The screen double with one addition: an error box's text ends with the run's work item
 // at that moment (the file being backed up or restored), or the directory being logged,
 // so a box says which file it was about.
@@ -477,14 +497,8 @@ RunFigures runOnce(const fs::path& scratch, const fs::path& tree) {
     f.firstLogCalls = callsSince(calls);
     f.catalogFiles = catalogFiles(cat.files);
 
-    media::BlockFileIo io;
-    io.compressionCutoff = 0;
-    std::vector<uint8_t> source(media::TransferBufferSize), block(media::TransferBufferSize);
-    std::string startDirectory;
-    const int startDrive = dos::currentDrive();
-    dos::getCurrentDirectory(startDrive, &startDirectory);
-    engine::Workspace work{cat,  io, source.data(), block.data(), media::TransferBufferSize,
-                           screen, startDrive, startDirectory};
+    RunBuffers buffers;
+    engine::Workspace work = buffers.workspace(cat, screen);
     calls = dos::hostCalls();
     start = Clock::now();
     f.backupResult = engine::startBackup(work);
@@ -672,14 +686,8 @@ int pullBench(const fs::path& scratch, const fs::path& file, int runs) {
     freshCatalog(cat);
     installOperator(screen, op);
     engine::relogAllDrives(cat, screen);
-    media::BlockFileIo io;
-    io.compressionCutoff = 0;
-    std::vector<uint8_t> source(media::TransferBufferSize), block(media::TransferBufferSize);
-    std::string startDirectory;
-    const int startDrive = dos::currentDrive();
-    dos::getCurrentDirectory(startDrive, &startDirectory);
-    engine::Workspace work{cat,  io, source.data(), block.data(), media::TransferBufferSize,
-                           screen, startDrive, startDirectory};
+    RunBuffers buffers;
+    engine::Workspace work = buffers.workspace(cat, screen);
     const int16_t result = engine::startBackup(work);
     const int blocks = catalog::countBlocks(cat.files, catalog::BackedUp);
     if (result != 0 || op.disksMade != 1 || blocks < 10) {

@@ -14,6 +14,7 @@
 #include "catalog/filetable.h"
 #include "platform/dos.h"
 #include "platform/shelf.h"
+#include "tests/catalog/sample_catalog.h"
 #include "tests/support/recording_screen.h"
 #include "tests/temp_drives.h"
 
@@ -33,20 +34,8 @@ protected:
         ASSERT_EQ(dos::shelfNew(DriveA, 360, &disk), 0);
     }
 
-    // A catalog with tables of the given size, some directories and files.
-    static void fill(catalog::Catalog& cat, int files) {
-        catalog::createDirectoryTable(cat.dirs, 50);
-        catalog::createFileTable(cat.files, static_cast<int16_t>(files + 10));
-        int16_t dir = catalog::addDirectory(cat.dirs, "C:\\DOCS");
-        for (int i = 0; i < files; ++i)
-            catalog::recordLoggedFile(cat.files, ("F" + std::to_string(i) + ".TXT").c_str(), dir, 1000 + i, true,
-                                      static_cast<uint16_t>(i), 0x5821);
-    }
-    static std::vector<uint8_t> bytesOf(const catalog::Catalog& cat) {
-        std::vector<uint8_t> bytes;
-        catalog::encodeCatalog(cat, &bytes);
-        return bytes;
-    }
+    // A catalog of `files` rows in one directory (tables of 50 directories).
+    static void fill(catalog::Catalog& cat, int files) { test_support::fillCatalog(cat, files, 50); }
     static std::vector<uint8_t> fileBytes(const fs::path& path) { return test_support::TempDrives::read(path); }
     int16_t save(const catalog::Catalog& cat, int drive, const char* directory) {
         return catalog::saveCatalog(cat, drive, directory, screen, buffer, sizeof buffer);
@@ -83,17 +72,17 @@ TEST_F(CatalogFileTest, SaveThenLoadGivesBackTheSameCatalogInTheStartDirectory) 
     // Other work moved the current drive and directory; the save goes back first.
     ASSERT_EQ(dos::setCurrentDrive(DriveA), 0);
     ASSERT_EQ(save(saved, DriveC, "C:\\WORK"), 0);
-    EXPECT_EQ(fileBytes(root / "c" / "WORK" / "TARNWICK.DAT"), bytesOf(saved));
+    EXPECT_EQ(fileBytes(root / "c" / "WORK" / "TARNWICK.DAT"), test_support::catalogBytes(saved));
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(root / "c" / "WORK")) names.insert(entry.path().filename());
     EXPECT_EQ(names, (std::set<std::string>{"TARNWICK.DAT", "TARNWICK.HST"}));  // no temporary file left
     catalog::Catalog loaded;
     ASSERT_EQ(catalog::loadCatalog(loaded, 0, 0, screen, buffer, sizeof buffer), 0);
-    EXPECT_EQ(bytesOf(loaded), bytesOf(saved));
+    EXPECT_EQ(test_support::catalogBytes(loaded), test_support::catalogBytes(saved));
     EXPECT_EQ(loaded.files.capacity, saved.setup.maxFiles);
     // The .BAK copy of a good file is made whole, and its record beside it.
     catalog::backupCatalogFile(loaded, screen, buffer, sizeof buffer);
-    EXPECT_EQ(fileBytes(root / "c" / "WORK" / "TARNWICK.BAK"), bytesOf(saved));
+    EXPECT_EQ(fileBytes(root / "c" / "WORK" / "TARNWICK.BAK"), test_support::catalogBytes(saved));
     EXPECT_EQ(fileBytes(root / "c" / "WORK" / "TARNWICK.HBK"), fileBytes(root / "c" / "WORK" / "TARNWICK.HST"));
 }
 
@@ -160,7 +149,7 @@ TEST_F(CatalogFileTest, ACatalogItsRecordDoesNotVouchForIsRefusedAndTheSafetyCop
     fs::remove(root / "c" / "TARNWICK.HST");
     catalog::Catalog bare;
     ASSERT_EQ(catalog::loadCatalog(bare, 0, 0, screen, buffer, sizeof buffer), 0);
-    EXPECT_EQ(bytesOf(bare), good);
+    EXPECT_EQ(test_support::catalogBytes(bare), good);
     EXPECT_EQ(bare.disks.identity[0], media::NoIdentity);
 }
 
@@ -200,7 +189,7 @@ TEST_F(CatalogFileTest, ASaveCutShortBetweenItsTwoFilesIsCompletedAtTheNextLoad)
         ASSERT_EQ(dos::changeDirectory("C:\\"), 0);
         catalog::Catalog loaded;
         ASSERT_EQ(catalog::loadCatalog(loaded, 0, 0, screen, buffer, sizeof buffer), 0);
-        EXPECT_EQ(bytesOf(loaded), bytesOf(k.newPair ? next : old));
+        EXPECT_EQ(test_support::catalogBytes(loaded), test_support::catalogBytes(k.newPair ? next : old));
         EXPECT_EQ(loaded.disks.identity[0], k.newPair ? 42u : 0u);
         EXPECT_FALSE(fs::exists(c / "TARNWICK.$$$"));
         EXPECT_FALSE(fs::exists(c / "TARNWICK.$HS"));
@@ -265,7 +254,7 @@ TEST_F(CatalogFileTest, AProgramEndingDuringASaveLeavesACatalogThatLoads) {
     std::ofstream(root / "shelf" / "DISK01" / "TARNWICK.$$$") << "half a catalog";
     catalog::Catalog again;
     EXPECT_EQ(catalog::loadCatalog(again, 0, 0, screen, buffer, sizeof buffer), 0);
-    EXPECT_EQ(bytesOf(again), bytesOf(old));
+    EXPECT_EQ(test_support::catalogBytes(again), test_support::catalogBytes(old));
     ASSERT_EQ(save(again, DriveA, "A:\\"), 0);
     EXPECT_FALSE(fs::exists(root / "shelf" / "DISK01" / "TARNWICK.$$$"));
 }
@@ -299,7 +288,7 @@ TEST_F(CatalogFileTest, AWriteThatMustNotReplaceLeavesWhatIsThereAlone) {
         fs::remove_all(work / name);
     }
     ASSERT_EQ(catalog::writeCatalogFile(cat, false, buffer, sizeof buffer), 0);
-    EXPECT_EQ(fileBytes(work / "TARNWICK.DAT"), bytesOf(cat));
+    EXPECT_EQ(fileBytes(work / "TARNWICK.DAT"), test_support::catalogBytes(cat));
     EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 2);  // and its record
     // A catalog that does not fit its disk leaves nothing behind.
     catalog::Catalog big;
@@ -333,7 +322,7 @@ TEST_F(CatalogFileTest, ACatalogFileThatCannotBeReadEndsTheProgramInsteadOfStart
     ASSERT_EQ(dos::shelfInsert(DriveA, "DISK01"), 0);
     catalog::Catalog loaded;
     ASSERT_EQ(catalog::loadCatalog(loaded, 0, 0, screen, buffer, sizeof buffer), 0);
-    EXPECT_EQ(bytesOf(loaded), bytesOf(saved));
+    EXPECT_EQ(test_support::catalogBytes(loaded), test_support::catalogBytes(saved));
 }
 
 TEST_F(CatalogFileTest, TheMasterCopyIsOfferedAndEscapeLeavesTheDiskUntouched) {
@@ -350,7 +339,7 @@ TEST_F(CatalogFileTest, TheMasterCopyIsOfferedAndEscapeLeavesTheDiskUntouched) {
     screen.boxes.clear();
     catalog::copyCatalogToMaster(cat, screen, buffer, sizeof buffer);
     EXPECT_EQ(screen.texts(Box::Warning), (Texts{"Make Sure You Have Inserted The Correct Disk"}));
-    EXPECT_EQ(fileBytes(root / "shelf" / "DISK01" / "TARNWICK.DAT"), bytesOf(cat));
+    EXPECT_EQ(fileBytes(root / "shelf" / "DISK01" / "TARNWICK.DAT"), test_support::catalogBytes(cat));
     // With the copy there, no warning: Enter alone copies again.
     screen.boxes.clear();
     catalog::copyCatalogToMaster(cat, screen, buffer, sizeof buffer);
@@ -383,7 +372,7 @@ TEST_F(CatalogFileTest, AFailedMasterCopyLeavesThePreviousCopyWhole) {
     ASSERT_EQ(save(small, DriveC, "C:\\"), 0);
     catalog::copyCatalogToMaster(small, screen, buffer, sizeof buffer);
     const fs::path disk = root / "shelf" / "DISK01";
-    ASSERT_EQ(fileBytes(disk / "TARNWICK.DAT"), bytesOf(small));
+    ASSERT_EQ(fileBytes(disk / "TARNWICK.DAT"), test_support::catalogBytes(small));
     ASSERT_EQ(fileBytes(disk / "TARNWICK.HST"), fileBytes(root / "c" / "TARNWICK.HST"));
     const std::vector<uint8_t> masterRecord = fileBytes(disk / "TARNWICK.HST");
     std::ofstream(disk / "FILLER", std::ios::binary) << std::string(300 * 1024, 'x');
@@ -394,7 +383,7 @@ TEST_F(CatalogFileTest, AFailedMasterCopyLeavesThePreviousCopyWhole) {
     EXPECT_EQ(screen.messages.back(), "The Copy Already On The Master Disk Was Left As It Was|"
                                       "Check That There Is Enough Space On The Master Disk");
     EXPECT_EQ(screen.texts(Box::Error), (Texts{"Error Copying Data File"}));
-    EXPECT_EQ(fileBytes(disk / "TARNWICK.DAT"), bytesOf(small));
+    EXPECT_EQ(fileBytes(disk / "TARNWICK.DAT"), test_support::catalogBytes(small));
     EXPECT_EQ(fileBytes(disk / "TARNWICK.HST"), masterRecord);
     EXPECT_FALSE(fs::exists(disk / "TARNWICK.$$$"));
     EXPECT_FALSE(fs::exists(disk / "TARNWICK.$HS"));

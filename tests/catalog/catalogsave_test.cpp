@@ -10,6 +10,7 @@
 #include "catalog/dirtable.h"
 #include "catalog/filetable.h"
 #include "platform/dos.h"
+#include "tests/catalog/sample_catalog.h"
 #include "tests/support/recording_screen.h"
 #include "tests/temp_drives.h"
 
@@ -22,20 +23,8 @@ constexpr int DriveC = 2;
 
 class CatalogSaveTest : public ::testing::Test {
 protected:
-    // A catalog of `files` rows in one directory.
-    static void fill(catalog::Catalog& cat, int files) {
-        catalog::createDirectoryTable(cat.dirs, 10);
-        catalog::createFileTable(cat.files, static_cast<int16_t>(files + 10));
-        const int16_t dir = catalog::addDirectory(cat.dirs, "C:\\DOCS");
-        for (int i = 0; i < files; ++i)
-            catalog::recordLoggedFile(cat.files, ("F" + std::to_string(i) + ".TXT").c_str(), dir, 1000 + i, true,
-                                      static_cast<uint16_t>(i), 0x5821);
-    }
-    static std::vector<uint8_t> bytesOf(const catalog::Catalog& cat) {
-        std::vector<uint8_t> bytes;
-        catalog::encodeCatalog(cat, &bytes);
-        return bytes;
-    }
+    // A catalog of `files` rows in one directory (tables of 10 directories).
+    static void fill(catalog::Catalog& cat, int files) { test_support::fillCatalog(cat, files, 10); }
     int16_t saveOrAsk(const catalog::Catalog& cat) {
         return catalog::saveCatalogOrAsk(cat, DriveC, "C:\\", screen, buffer, sizeof buffer);
     }
@@ -62,7 +51,7 @@ TEST_F(CatalogSaveTest, GivenUpTheOldFileStaysAndTheReasonWasShown) {
     EXPECT_NE(std::find(screen.messages.begin(), screen.messages.end(),
                         "|C:\\TARNWICK.DAT Cannot Be Written: Access Denied"),
               screen.messages.end());
-    EXPECT_EQ(test_support::TempDrives::read(file()), bytesOf(old));
+    EXPECT_EQ(test_support::TempDrives::read(file()), test_support::catalogBytes(old));
     EXPECT_FALSE(fs::exists(drives.root / "c" / "TARNWICK.$$$"));
 }
 
@@ -77,7 +66,7 @@ TEST_F(CatalogSaveTest, TriedAgainAfterTheCauseIsMendedTheCatalogIsSaved) {
     };
     EXPECT_EQ(saveOrAsk(now), 0);
     EXPECT_EQ(screen.texts(Box::HardwareError).size(), 1u);
-    EXPECT_EQ(test_support::TempDrives::read(file()), bytesOf(now));
+    EXPECT_EQ(test_support::TempDrives::read(file()), test_support::catalogBytes(now));
 }
 
 }  // namespace

@@ -3,25 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/speclists.h"
+
 namespace catalog {
 namespace {
 
-FileSpecList listOf(std::initializer_list<std::pair<const char*, int16_t>> entries) {
-    FileSpecList list;
-    for (const auto& [text, kind] : entries) appendSpec(list, text, kind);
-    return list;
-}
-
-// The list as one text: each entry, "-" after an Exclude entry, separated by "|".
-std::string shown(const FileSpecList& list) {
-    std::string text;
-    for (int i = 0; i < list.count; ++i) {
-        if (i) text += '|';
-        text += list.specs[i];
-        if (list.kinds[i] != Include) text += '-';
-    }
-    return text;
-}
+using test_support::listOf;
+using test_support::shown;
 
 // The list a shown() text stands for.
 FileSpecList fromShown(const std::string& text) {

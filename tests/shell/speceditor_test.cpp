@@ -4,6 +4,7 @@
 
 #include "catalog/specedit.h"
 #include "tests/shell/editor_fixture.h"
+#include "tests/support/speclists.h"
 
 namespace shell {
 namespace {
@@ -12,22 +13,8 @@ using catalog::Exclude;
 using catalog::FileSpecList;
 using catalog::Include;
 
-FileSpecList listOf(std::initializer_list<std::pair<const char*, int16_t>> entries) {
-    FileSpecList list;
-    for (const auto& [text, kind] : entries) appendSpec(list, text, kind);
-    return list;
-}
-
-// The list as one text: each entry, "-" after an Exclude entry, separated by "|".
-std::string shown(const FileSpecList& list) {
-    std::string text;
-    for (int i = 0; i < list.count; ++i) {
-        if (i) text += '|';
-        text += list.specs[i];
-        if (list.kinds[i] != Include) text += '-';
-    }
-    return text;
-}
+using test_support::listOf;
+using test_support::shown;
 
 using SpecEditor = EditorTest;
 
